@@ -1,0 +1,1 @@
+#include "RcrdFuncs.h"
