@@ -11,26 +11,24 @@
 namespace velnor {
 namespace {
 
-constexpr double LitresPerHm3 = 1e9;
-constexpr double DaysPerMonth = 30.5;
 constexpr double MmTimes1000m2PerHm3 = 1e6; // 1 mm on 1000 m2 is 1 m3
 
-TWaterUser& UserAt(int irec)
+TWaterUser& UserAt(WaterUserList& users, int irec)
 {
-    if (irec < 0 || static_cast<std::size_t>(irec) >= WatUserRec.size())
+    if (irec < 0 || static_cast<std::size_t>(irec) >= users.size())
         throw VelnorError("List index out of bounds (" + std::to_string(irec) + ")");
-    return WatUserRec[static_cast<std::size_t>(irec)];
+    return users[static_cast<std::size_t>(irec)];
 }
 
-// Grows the global WatConsRec to reach irec; tells whether entry irec was created.
-bool ReachConsumptor(int irec)
+// Grows `cons` to reach irec; tells whether entry irec was created.
+bool ReachConsumptor(ConsumptorList& cons, int irec)
 {
     if (irec < 0)
         throw VelnorError("List index out of bounds (" + std::to_string(irec) + ")");
     const auto needed = static_cast<std::size_t>(irec) + 1;
-    if (WatConsRec.size() >= needed)
+    if (cons.size() >= needed)
         return false;
-    WatConsRec.resize(needed);
+    cons.resize(needed);
     return true;
 }
 
@@ -40,11 +38,6 @@ const auto& ReferenceRow(const Table& table, int position, const char* what, int
     if (position < 0 || static_cast<std::size_t>(position) >= table.size())
         throw InputError(std::string("Unknown ") + what + " id " + std::to_string(id));
     return table[static_cast<std::size_t>(position)];
-}
-
-double LitresPerDayToHm3(double unitsTimesValue)
-{
-    return unitsTimesValue * DaysPerMonth / LitresPerHm3;
 }
 
 // Need of a month in hm3 from units x value per unit, by category.
@@ -118,53 +111,83 @@ Months NormalisedSunshine(const Months& values, double phi)
 
 constexpr double PenmanElevation = 100;
 
-// The fields of an irrigation user that hold a method's input series, in series order.
-std::vector<Months TWaterUserFields::*> StoredSeries(int method)
+// Monthly and yearly needs of a crop from the month's ETo, with this sowing day.
+void CropNeeds(TWaterConsumptor& c, const Months& eto, int semd)
 {
-    using U = TWaterUserFields;
+    for (int m = 0; m < 12; ++m)
+        c.TblConsp[static_cast<std::size_t>(m)] = CropNeed(eto[static_cast<std::size_t>(m)], c.TblKc, semd, m);
+    c.yearneeds = YearNeedHm3(CatIrrigation, c.UnitsNum, c.TblConsp);
+    c.Sem_day = semd;
+}
+
+using U = TWaterUserFields;
+
+// Every evaluation method's series: its inputs first, then what it stores besides.
+constexpr MeteoSeries PenmanSeries[] = {{&U::TblMnthMinT, 1, "Min Temp.(C)"},
+                                        {&U::TblMnthMaxT, 2, "Max Temp.(C)"},
+                                        {&U::TblRelHum, 3, "Rel.Humidity"},
+                                        {&U::TblRelSun, 4, "Rel.Sunshine"},
+                                        {&U::TblWindSp, 5, "Wnd.Speed (m/s)"}};
+constexpr MeteoSeries ModBlaneySeries[] = {{&U::TblMnthMinT, 1, "Temperature (C)"},
+                                           {&U::TblRelHum, 3, "Rel.Humidity"},
+                                           {&U::TblRelSun, 4, "Rel.Sunshine"},
+                                           {&U::TblWindSp, 5, "Wnd.Speed (m/s)"}};
+constexpr MeteoSeries BlaneySeries[] = {{&U::TblMnthMinT, 1, "Temperature (C)"}};
+constexpr MeteoSeries EmpiricalSeries[] = {{&U::TblMnthMinT, 6, "Heat index"}, {&U::TblRelHum, 3, nullptr}};
+
+struct MethodTable {
+    std::span<const MeteoSeries> stored;
+    std::size_t inputs;
+};
+
+MethodTable TableOf(int method)
+{
     switch (method) {
     case MethPenmanMonteith:
-        return {&U::TblMnthMinT, &U::TblMnthMaxT, &U::TblRelHum, &U::TblRelSun, &U::TblWindSp};
+        return {PenmanSeries, 5};
     case MethModBlaneyCriddle:
-        return {&U::TblMnthMinT, &U::TblRelHum, &U::TblRelSun, &U::TblWindSp};
+        return {ModBlaneySeries, 4};
     case MethBlaneyCriddle:
+        return {BlaneySeries, 1};
     case MethEmpirical:
-        return {&U::TblMnthMinT};
+        return {EmpiricalSeries, 1};
     default:
         return {};
     }
 }
 
-int openBatches = 0;
+// Open batches, one entry per batch, by the list they defer.
+std::vector<const WaterUserList*> openBatches;
 
 // Keeps group totals current after a user changed, unless a batch defers it.
-void RefreshGroups()
+void RefreshGroups(WaterUserList& users)
 {
-    if (openBatches == 0)
-        RefreshYrNeeds();
+    if (std::find(openBatches.begin(), openBatches.end(), &users) == openBatches.end())
+        RefreshYrNeeds(users);
 }
 
 } // namespace
 
-int MeteoSeriesCount(int method)
+std::span<const MeteoSeries> MethodInputs(int method)
 {
-    switch (method) {
-    case MethEmpirical:
-    case MethBlaneyCriddle:
-        return 1;
-    case MethModBlaneyCriddle:
-        return 4;
-    case MethPenmanMonteith:
-        return 5;
-    default:
-        return 0;
-    }
+    const MethodTable t = TableOf(method);
+    return t.stored.first(t.inputs);
 }
 
-void AddRecordSup(int geo_id, std::string_view Toponym, int population, const Months& TblConsumpt,
-                  int irec)
+std::span<const MeteoSeries> MethodStoredSeries(int method)
 {
-    TWaterUser& user = UserAt(irec);
+    return TableOf(method).stored;
+}
+
+int MeteoSeriesCount(int method)
+{
+    return static_cast<int>(TableOf(method).inputs);
+}
+
+void AddRecordSup(WaterUserList& users, int geo_id, std::string_view Toponym, int population,
+                  const Months& TblConsumpt, int irec)
+{
+    TWaterUser& user = UserAt(users, irec);
     user.Category = CatWaterSupply;
     user.Geo_id = geo_id;
     user.Toponym = Toponym;
@@ -175,14 +198,19 @@ void AddRecordSup(int geo_id, std::string_view Toponym, int population, const Mo
         user.TblMonthNeeds[m] = MonthNeedHm3(CatWaterSupply, population * TblConsumpt[m]);
         user.YearNeeds += user.TblMonthNeeds[m];
     }
-    RefreshGroups();
+    RefreshGroups(users);
 }
 
-void AddExRecFarm(int Cnsmpid, int n, int irec)
+void AddRecordSup(int geo_id, std::string_view Toponym, int population, const Months& TblConsumpt, int irec)
+{
+    AddRecordSup(WatUserRec, geo_id, Toponym, population, TblConsumpt, irec);
+}
+
+void AddExRecFarm(ConsumptorList& cons, int Cnsmpid, int n, int irec)
 {
     const TStrInt12R& row = ReferenceRow(AnimalsRec, FindAnimIndxId(Cnsmpid), "animal", Cnsmpid);
-    const bool created = ReachConsumptor(irec);
-    TWaterConsumptor& c = WatConsRec[static_cast<std::size_t>(irec)];
+    const bool created = ReachConsumptor(cons, irec);
+    TWaterConsumptor& c = cons[static_cast<std::size_t>(irec)];
     c.CnsmpType = row.Name;
     c.CnsmpId = Cnsmpid;
     c.UnitsNum = n;
@@ -191,11 +219,16 @@ void AddExRecFarm(int Cnsmpid, int n, int irec)
     c.yearneeds = YearNeedHm3(CatFarming, n, c.TblConsp);
 }
 
-void AddExRecInd(int CnsmpId, int n, int irec)
+void AddExRecFarm(int Cnsmpid, int n, int irec)
+{
+    AddExRecFarm(WatConsRec, Cnsmpid, n, irec);
+}
+
+void AddExRecInd(ConsumptorList& cons, int CnsmpId, int n, int irec)
 {
     const TStr12R12R12R& row = ReferenceRow(IndustRec, FindIndIndxId(CnsmpId), "industrial branch", CnsmpId);
-    const bool created = ReachConsumptor(irec);
-    TWaterConsumptor& c = WatConsRec[static_cast<std::size_t>(irec)];
+    const bool created = ReachConsumptor(cons, irec);
+    TWaterConsumptor& c = cons[static_cast<std::size_t>(irec)];
     c.CnsmpType = row.Name;
     c.CnsmpId = CnsmpId;
     c.UnitsNum = n;
@@ -207,24 +240,59 @@ void AddExRecInd(int CnsmpId, int n, int irec)
     c.yearneeds = YearNeedHm3(CatIndustry, n, c.TblConsp);
 }
 
-void AddExRecIrig(const std::vector<double>& TblMeteoData, double phi, int arid, int semd, int method,
-                  int CnsmpId, int n, int irec)
+void AddExRecInd(int CnsmpId, int n, int irec)
+{
+    AddExRecInd(WatConsRec, CnsmpId, n, irec);
+}
+
+void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
+                  int method, int CnsmpId, int n, int irec)
 {
     const TStrInt7R& row = ReferenceRow(CropsRec, FindCropIndxId(CnsmpId), "crop", CnsmpId);
     Months eto{};
     WrapPotEvap(TblMeteoData, eto, phi, arid, method, true);
 
-    const bool created = ReachConsumptor(irec);
-    TWaterConsumptor& c = WatConsRec[static_cast<std::size_t>(irec)];
+    const bool created = ReachConsumptor(cons, irec);
+    TWaterConsumptor& c = cons[static_cast<std::size_t>(irec)];
     c.CnsmpType = row.Name;
     c.CnsmpId = CnsmpId;
     c.UnitsNum = n;
     if (created)
         std::copy(row.Consumpt.begin(), row.Consumpt.end(), c.TblKc.begin());
-    for (int m = 0; m < 12; ++m)
-        c.TblConsp[static_cast<std::size_t>(m)] = CropNeed(eto[static_cast<std::size_t>(m)], c.TblKc, semd, m);
-    c.yearneeds = YearNeedHm3(CatIrrigation, n, c.TblConsp);
-    c.Sem_day = semd;
+    CropNeeds(c, eto, semd);
+}
+
+void AddExRecIrig(const std::vector<double>& TblMeteoData, double phi, int arid, int semd, int method,
+                  int CnsmpId, int n, int irec)
+{
+    AddExRecIrig(WatConsRec, TblMeteoData, phi, arid, semd, method, CnsmpId, n, irec);
+}
+
+void RecomputeCrops(ConsumptorList& crops, const std::vector<double>& TblMeteoData, double phi, int arid,
+                    int method, const std::vector<TStrInt7R>& cropTable)
+{
+    for (const TWaterConsumptor& c : crops)
+        ReferenceRow(cropTable, FindCropIndxId(c.CnsmpId), "crop", c.CnsmpId);
+    if (crops.empty())
+        return;
+    Months eto{};
+    WrapPotEvap(TblMeteoData, eto, phi, arid, method, true);
+    for (TWaterConsumptor& c : crops) {
+        c.CnsmpType = cropTable[static_cast<std::size_t>(FindCropIndxId(c.CnsmpId))].Name;
+        CropNeeds(c, eto, c.Sem_day);
+    }
+}
+
+void RecomputeIrrigationUser(WaterUserList& users, int irec, const std::vector<TStrInt7R>& cropTable)
+{
+    const TWaterUser& user = UserAt(users, irec);
+    double phi = 0;
+    int arid = 0;
+    const std::vector<double> meteo = MeteoDataOf(user, phi, arid);
+    ConsumptorList crops = user.WatConsRec;
+    RecomputeCrops(crops, meteo, phi, arid, user.MethId, cropTable);
+    const std::string toponym = user.Toponym.str();
+    ExToIntRec(users, crops, CatIrrigation, toponym, user.Geo_id, irec);
 }
 
 void AddExRecGrp(int wuId, int /*n: a member always counts once*/, int irec)
@@ -232,10 +300,10 @@ void AddExRecGrp(int wuId, int /*n: a member always counts once*/, int irec)
     AddExRecGrpAt(wuId, FindWatUsIndxId(wuId), irec);
 }
 
-void AddExRecGrpAt(int wuId, int member, int irec)
+void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, int member, int irec)
 {
-    ReachConsumptor(irec);
-    TWaterConsumptor& c = WatConsRec[static_cast<std::size_t>(irec)];
+    ReachConsumptor(cons, irec);
+    TWaterConsumptor& c = cons[static_cast<std::size_t>(irec)];
     c.CnsmpId = wuId;
     c.UnitsNum = 1;
     if (member == NotFound) {
@@ -243,24 +311,35 @@ void AddExRecGrpAt(int wuId, int member, int irec)
         c.yearneeds = 0;
         return;
     }
-    c.TblConsp = WatUserRec[static_cast<std::size_t>(member)].TblMonthNeeds;
-    c.yearneeds = WatUserRec[static_cast<std::size_t>(member)].YearNeeds;
+    c.TblConsp = users[static_cast<std::size_t>(member)].TblMonthNeeds;
+    c.yearneeds = users[static_cast<std::size_t>(member)].YearNeeds;
 }
 
-void AddMeteoData(const std::vector<double>& TblMeteoData, double phi, int arid, int method, int lrec)
+void AddExRecGrpAt(int wuId, int member, int irec)
 {
-    TWaterUser& user = UserAt(lrec);
+    AddExRecGrpAt(WatConsRec, WatUserRec, wuId, member, irec);
+}
+
+void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
+                  int lrec)
+{
+    TWaterUser& user = UserAt(users, lrec);
     if (MeteoSeriesCount(method) == 0)
         return;
     RequireSeries(TblMeteoData, method);
     user.MethId = method;
     int s = 0;
-    for (Months TWaterUserFields::*field : StoredSeries(method))
-        user.*field = SeriesMonths(TblMeteoData, s++);
+    for (const MeteoSeries& series : MethodInputs(method))
+        user.*series.field = SeriesMonths(TblMeteoData, s++);
     if (method == MethEmpirical)
         user.TblRelHum[0] = arid;
     else
         user.Latitude = phi;
+}
+
+void AddMeteoData(const std::vector<double>& TblMeteoData, double phi, int arid, int method, int lrec)
+{
+    AddMeteoData(WatUserRec, TblMeteoData, phi, arid, method, lrec);
 }
 
 std::vector<double> MeteoDataOf(const TWaterUser& user, double& phi, int& arid)
@@ -268,8 +347,8 @@ std::vector<double> MeteoDataOf(const TWaterUser& user, double& phi, int& arid)
     phi = user.Latitude;
     arid = user.MethId == MethEmpirical ? static_cast<int>(std::lround(user.TblRelHum[0])) : 0;
     std::vector<double> data;
-    for (Months TWaterUserFields::*field : StoredSeries(user.MethId))
-        data.insert(data.end(), (user.*field).begin(), (user.*field).end());
+    for (const MeteoSeries& series : MethodInputs(user.MethId))
+        data.insert(data.end(), (user.*series.field).begin(), (user.*series.field).end());
     return data;
 }
 
@@ -301,19 +380,20 @@ void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, 
     }
 }
 
-void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec)
+void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, std::string_view Toponym,
+                int geo_id, int wurec)
 {
-    if (WatConsRec.empty()) {
-        DelRecordData(wurec);
-        DelEmptyGrp();
+    if (cons.empty()) {
+        DelRecordData(users, wurec);
+        DelEmptyGrp(users);
         return;
     }
-    TWaterUser& user = UserAt(wurec);
-    const double k = static_cast<double>(WatConsRec.size());
+    TWaterUser& user = UserAt(users, wurec);
+    const double k = static_cast<double>(cons.size());
     long long U = 0;
     double Y = 0;
     Months T{};
-    for (const TWaterConsumptor& c : WatConsRec) {
+    for (const TWaterConsumptor& c : cons) {
         U += c.UnitsNum;
         Y += c.yearneeds;
         for (std::size_t m = 0; m < 12; ++m)
@@ -327,8 +407,8 @@ void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec)
     user.Category = idwatus;
     user.Geo_id = geo_id;
     user.Toponym = Toponym;
-    user.WatConsRec.resize(WatConsRec.size());
-    CopyArrayWatConsRec(WatConsRec, user.WatConsRec);
+    user.WatConsRec.resize(cons.size());
+    CopyArrayWatConsRec(cons, user.WatConsRec);
     for (std::size_t m = 0; m < 12; ++m) {
         // Without units there is no mean value per unit.
         user.TblConsumpt[m] = U == 0 ? 0.0 : T[m] / k / static_cast<double>(U);
@@ -336,39 +416,51 @@ void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec)
     }
     user.UnitsNum = static_cast<int>(U);
     user.YearNeeds = Y;
-    RefreshGroups();
+    RefreshGroups(users);
 }
 
-GroupRefreshBatch::GroupRefreshBatch()
+void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec)
 {
-    ++openBatches;
+    ExToIntRec(WatUserRec, WatConsRec, idwatus, Toponym, geo_id, wurec);
 }
+
+GroupRefreshBatch::GroupRefreshBatch(WaterUserList& users) : users_(users)
+{
+    openBatches.push_back(&users_);
+}
+
+GroupRefreshBatch::GroupRefreshBatch() : GroupRefreshBatch(WatUserRec) {}
 
 GroupRefreshBatch::~GroupRefreshBatch()
 {
-    if (--openBatches == 0)
-        RefreshYrNeeds();
+    openBatches.erase(std::find(openBatches.begin(), openBatches.end(), &users_));
+    RefreshGroups(users_);
 }
 
-void RefreshYrNeeds()
+void RefreshYrNeeds(WaterUserList& users)
 {
-    const WaterUserList& users = WatUserRec;
-    for (std::size_t i = 0; i < users.size(); ++i) {
-        if (users[i].Category != CatGroup)
+    const WaterUserList& view = users;
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        if (view[i].Category != CatGroup)
             continue;
-        TWaterUser& group = WatUserRec.needsOf(i);
+        TWaterUser& group = users.needsOf(i);
         group.YearNeeds = 0;
         group.TblMonthNeeds = {};
         for (const TWaterConsumptor& member : group.WatConsRec) {
-            const int at = users.findLast(member.CnsmpId);
+            const int at = view.findLast(member.CnsmpId);
             if (at < 0)
                 continue;
-            const TWaterUser& source = users[static_cast<std::size_t>(at)];
+            const TWaterUser& source = view[static_cast<std::size_t>(at)];
             group.YearNeeds += source.YearNeeds;
             for (std::size_t m = 0; m < 12; ++m)
                 group.TblMonthNeeds[m] += source.TblMonthNeeds[m];
         }
     }
+}
+
+void RefreshYrNeeds()
+{
+    RefreshYrNeeds(WatUserRec);
 }
 
 } // namespace velnor

@@ -2,6 +2,7 @@
 
 #include "WaterUser.h"
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,25 +17,65 @@ enum : int {
     MethPenmanMonteith = 4,
 };
 
+// A month's need in hm3 of `unitsTimesValue` litres a day (a month of 30.5 days).
+inline double LitresPerDayToHm3(double unitsTimesValue)
+{
+    return unitsTimesValue * 30.5 / 1e9;
+}
+
+// One monthly series of an evaluation method's meteorological data.
+struct MeteoSeries {
+    Months TWaterUserFields::*field; // where an irrigation user keeps it
+    int dataType;                    // its wn_irrig_data.data_type in the database
+    const char* heading;             // its grid heading (English source text); null: not an input
+};
+
+// The input series of a method, in input and grid-column order (empty for none).
+std::span<const MeteoSeries> MethodInputs(int method);
+// The series an irrigation user of the method stores: its inputs, then what the
+// method keeps besides (the empirical method's climatic zone, in TblRelHum[0]).
+std::span<const MeteoSeries> MethodStoredSeries(int method);
 // Number of 12-month series of the meteorological input of a method (0 for none).
 int MeteoSeriesCount(int method);
 
-// Water supply: fills WatUserRec[irec] (population, consumption in l/p/d) and its needs.
+// The operations below come in two forms: one over the lists it is given, and
+// one of the same name over the global WatUserRec and WatConsRec.
+
+// Water supply: fills users[irec] (population, consumption in l/p/d) and its needs.
+void AddRecordSup(WaterUserList& users, int geo_id, std::string_view Toponym, int population,
+                  const Months& TblConsumpt, int irec);
 void AddRecordSup(int geo_id, std::string_view Toponym, int population, const Months& TblConsumpt,
                   int irec);
 
-// Consumptor irec of the global WatConsRec, grown to irec + 1 entries when shorter.
-// A consumptor created by the call gets the reference defaults; one that existed
-// keeps its values.
+// Consumptor irec of `cons` (the global WatConsRec), grown to irec + 1 entries
+// when shorter. A consumptor created by the call gets the reference defaults;
+// one that existed keeps its values.
+void AddExRecFarm(ConsumptorList& cons, int Cnsmpid, int n, int irec);
 void AddExRecFarm(int Cnsmpid, int n, int irec);
+void AddExRecInd(ConsumptorList& cons, int CnsmpId, int n, int irec);
 void AddExRecInd(int CnsmpId, int n, int irec);
+void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
+                  int method, int CnsmpId, int n, int irec);
 void AddExRecIrig(const std::vector<double>& TblMeteoData, double phi, int arid, int semd, int method,
                   int CnsmpId, int n, int irec);
 void AddExRecGrp(int wuId, int n, int irec);
-// As AddExRecGrp, for a member already found at WatUserRec[member] (NotFound when missing).
+// As AddExRecGrp, for a member already found at users[member] (NotFound when missing).
+void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, int member, int irec);
 void AddExRecGrpAt(int wuId, int member, int irec);
 
-// Stores the meteorological input of the irrigation user WatUserRec[lrec].
+// Recomputes the needs of every crop of `crops` from the meteorological input,
+// keeping its Kc curve, sowing day and area, and takes its name from `cropTable`
+// again. All or nothing: an unknown crop or incomplete data throws InputError
+// and leaves `crops` as it was.
+void RecomputeCrops(ConsumptorList& crops, const std::vector<double>& TblMeteoData, double phi, int arid,
+                    int method, const std::vector<TStrInt7R>& cropTable);
+// The irrigation user users[irec] with its crops recomputed from its stored
+// meteorological data, and its needs (and its groups', unless a batch is open).
+void RecomputeIrrigationUser(WaterUserList& users, int irec, const std::vector<TStrInt7R>& cropTable);
+
+// Stores the meteorological input of the irrigation user users[lrec].
+void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
+                  int lrec);
 void AddMeteoData(const std::vector<double>& TblMeteoData, double phi, int arid, int method, int lrec);
 
 // Normalises humidity and sunshine and computes the monthly ETo (mm) with the method.
@@ -45,25 +86,33 @@ void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, 
 // Reads the meteorological input back from an irrigation user (the inverse of AddMeteoData).
 std::vector<double> MeteoDataOf(const TWaterUser& user, double& phi, int& arid);
 
-// Writes the global WatConsRec into WatUserRec[wurec] with its needs; an empty
-// WatConsRec drops the user (and groups left empty). Units that add up beyond a
-// 32-bit integer throw InputError and change nothing.
+// Writes `cons` into users[wurec] with its needs; an empty `cons` drops the
+// user (and groups left empty). Units that add up beyond a 32-bit integer throw
+// InputError and change nothing.
+void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, std::string_view Toponym,
+                int geo_id, int wurec);
 void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec);
 
 // Recomputes the totals of every group from its members.
+void RefreshYrNeeds(WaterUserList& users);
 void RefreshYrNeeds();
 
-// While a batch is open, AddRecordSup and ExToIntRec leave the group totals to the
-// end of the batch, where one RefreshYrNeeds gives the totals that refreshing after
-// every step would have given. For building a whole scenario at once; nothing may
-// read a group's YearNeeds or TblMonthNeeds before the batch closes. (A deletion in
-// a batch leaves its groups summed afresh rather than decreased.)
+// While a batch is open on a list, AddRecordSup and ExToIntRec leave its group
+// totals to the end of the batch, where one RefreshYrNeeds gives the totals that
+// refreshing after every step would have given. For building a whole scenario at
+// once; nothing may read a group's YearNeeds or TblMonthNeeds before the batch
+// closes. (A deletion in a batch leaves its groups summed afresh rather than
+// decreased.) The list must stay where it is while the batch is open.
 class GroupRefreshBatch {
 public:
-    GroupRefreshBatch();
+    explicit GroupRefreshBatch(WaterUserList& users);
+    GroupRefreshBatch(); // on WatUserRec
     ~GroupRefreshBatch();
     GroupRefreshBatch(const GroupRefreshBatch&) = delete;
     GroupRefreshBatch& operator=(const GroupRefreshBatch&) = delete;
+
+private:
+    WaterUserList& users_;
 };
 
 } // namespace velnor

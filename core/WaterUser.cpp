@@ -372,26 +372,40 @@ int WaterUserList::positionOf(const TWaterUser* user) const
     return -1;
 }
 
-int NewWUId()
+int NewWUId(const WaterUserList& users)
 {
-    const int largest = WatUserRec.largestId();
+    const int largest = users.largestId();
     if (largest == std::numeric_limits<int>::max())
         throw VelnorError("No new water-user identifier: " + std::to_string(largest) + " is in use");
     return largest + 1;
 }
 
+int NewWUId()
+{
+    return NewWUId(WatUserRec);
+}
+
+int FindWatUsIndxId(const WaterUserList& users, int id)
+{
+    const int at = users.findLast(id);
+    return at < 0 ? NotFound : at;
+}
+
 int FindWatUsIndxId(int id)
 {
-    const int at = WatUserRec.findLast(id);
-    return at < 0 ? NotFound : at;
+    return FindWatUsIndxId(WatUserRec, id);
+}
+
+bool Exist_cons(const ConsumptorList& cons, int id, int& index)
+{
+    const auto it = std::find_if(cons.begin(), cons.end(), [id](const TWaterConsumptor& c) { return c.CnsmpId == id; });
+    index = it == cons.end() ? -1 : static_cast<int>(it - cons.begin());
+    return index >= 0;
 }
 
 bool Exist_cons(int id, int& index)
 {
-    const auto it = std::find_if(WatConsRec.begin(), WatConsRec.end(),
-                                 [id](const TWaterConsumptor& c) { return c.CnsmpId == id; });
-    index = it == WatConsRec.end() ? -1 : static_cast<int>(it - WatConsRec.begin());
-    return index >= 0;
+    return Exist_cons(WatConsRec, id, index);
 }
 
 void CopyWatUserRec(const TWaterUser& from, TWaterUser& to)
@@ -433,30 +447,45 @@ void CopyArrayWatConsRec(const ConsumptorList& from, ConsumptorList& to)
     }
 }
 
+void DelRecordData(WaterUserList& users, int irec)
+{
+    if (irec < 0 || static_cast<std::size_t>(irec) >= users.size())
+        throw VelnorError("List index out of bounds (" + std::to_string(irec) + ")");
+    users.eraseWithMembership(static_cast<std::size_t>(irec));
+}
+
 void DelRecordData(int irec)
 {
-    if (irec < 0 || static_cast<std::size_t>(irec) >= WatUserRec.size())
-        throw VelnorError("List index out of bounds (" + std::to_string(irec) + ")");
-    WatUserRec.eraseWithMembership(static_cast<std::size_t>(irec));
+    DelRecordData(WatUserRec, irec);
+}
+
+void DelEmptyGrp(WaterUserList& users)
+{
+    // Deleting a group can empty another one that held the group's identifier;
+    // the list remembers every group so emptied.
+    for (int at = users.takeEmptyGroup(); at >= 0; at = users.takeEmptyGroup())
+        DelRecordData(users, at);
 }
 
 void DelEmptyGrp()
 {
-    // Deleting a group can empty another one that held the group's identifier;
-    // the list remembers every group so emptied.
-    for (int at = WatUserRec.takeEmptyGroup(); at >= 0; at = WatUserRec.takeEmptyGroup())
-        DelRecordData(at);
+    DelEmptyGrp(WatUserRec);
+}
+
+void DelConsRecord(ConsumptorList& cons, int irec)
+{
+    if (cons.size() < 2) {
+        cons.clear();
+        return;
+    }
+    if (irec < 0 || static_cast<std::size_t>(irec) >= cons.size())
+        throw VelnorError("List index out of bounds (" + std::to_string(irec) + ")");
+    cons.erase(cons.begin() + irec);
 }
 
 void DelConsRecord(int irec)
 {
-    if (WatConsRec.size() < 2) {
-        WatConsRec.clear();
-        return;
-    }
-    if (irec < 0 || static_cast<std::size_t>(irec) >= WatConsRec.size())
-        throw VelnorError("List index out of bounds (" + std::to_string(irec) + ")");
-    WatConsRec.erase(WatConsRec.begin() + irec);
+    DelConsRecord(WatConsRec, irec);
 }
 
 } // namespace velnor

@@ -294,3 +294,112 @@ TEST_F(Assembly, BatchGivesTheTotalsOfStepByStepRefreshing)
         EXPECT_EQ(WatUserRec[i].UnitsNum, stepByStep[i].UnitsNum) << i;
     }
 }
+
+TEST_F(Assembly, ExplicitListsLeaveTheGlobalsAlone)
+{
+    const auto meteo = Repeat({10, 25, 65, 60, 2});
+    // The same scenario through the global operations ...
+    AddTown(1, 5000);
+    WatConsRec.clear();
+    AddExRecIrig(meteo, 38, 0, 90, MethPenmanMonteith, 3, 12, 0);
+    AddExRecIrig(meteo, 38, 0, 200, MethPenmanMonteith, 9, 4, 1);
+    WatUserRec.append();
+    AddMeteoData(meteo, 38, 0, MethPenmanMonteith, 1);
+    ExToIntRec(CatIrrigation, "Plain", 2, 1);
+    AddGroup(3, {1, 2});
+    const WaterUserList global = WatUserRec;
+    const ConsumptorList globalCons = WatConsRec;
+
+    // ... and through the explicit ones, on lists of their own.
+    WaterUserList users;
+    ConsumptorList cons;
+    {
+        const GroupRefreshBatch batch(users);
+        users.append();
+        AddRecordSup(users, 1, "Town 1", 5000, All(120), 0);
+        AddExRecIrig(cons, meteo, 38, 0, 90, MethPenmanMonteith, 3, 12, 0);
+        AddExRecIrig(cons, meteo, 38, 0, 200, MethPenmanMonteith, 9, 4, 1);
+        users.append();
+        AddMeteoData(users, meteo, 38, 0, MethPenmanMonteith, 1);
+        ExToIntRec(users, cons, CatIrrigation, "Plain", 2, 1);
+        cons.clear();
+        AddExRecGrpAt(cons, users, 1, FindWatUsIndxId(users, 1), 0);
+        AddExRecGrpAt(cons, users, 2, FindWatUsIndxId(users, 2), 1);
+        users.append();
+        ExToIntRec(users, cons, CatGroup, "Group 3", 3, 2);
+    }
+    EXPECT_EQ(NewWUId(users), 4);
+
+    ASSERT_EQ(WatUserRec.size(), global.size());
+    EXPECT_EQ(WatConsRec.size(), globalCons.size());
+    ASSERT_EQ(users.size(), global.size());
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        EXPECT_EQ(WatUserRec[i].YearNeeds, global[i].YearNeeds) << i;
+        EXPECT_EQ(users[i].YearNeeds, global[i].YearNeeds) << i;
+        EXPECT_EQ(users[i].TblMonthNeeds, global[i].TblMonthNeeds) << i;
+        EXPECT_EQ(users[i].UnitsNum, global[i].UnitsNum) << i;
+    }
+
+    // Deleting from the own list empties its group there, and only there.
+    DelRecordData(users, 1);
+    DelRecordData(users, 0);
+    DelEmptyGrp(users);
+    EXPECT_TRUE(users.empty());
+    EXPECT_EQ(WatUserRec.size(), global.size());
+}
+
+TEST_F(Assembly, RecomputeCropsAsAddingThemAgain)
+{
+    const auto first = Repeat({10, 25, 65, 60, 2});
+    const auto second = Repeat({14, 31, 50, 70, 3});
+    ConsumptorList crops;
+    AddExRecIrig(crops, first, 40, 0, 120, MethPenmanMonteith, 5, 20, 0);
+    AddExRecIrig(crops, first, 40, 0, 250, MethPenmanMonteith, 11, 7, 1);
+    crops[1].TblKc[5] = 0.9; // an edited curve stays
+    crops[0].CnsmpType = "renamed";
+    ConsumptorList expected = crops;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        AddExRecIrig(expected, second, 40, 0, expected[i].Sem_day, MethPenmanMonteith, expected[i].CnsmpId,
+                     expected[i].UnitsNum, static_cast<int>(i));
+
+    RecomputeCrops(crops, second, 40, 0, MethPenmanMonteith, CropsRec);
+    for (std::size_t i = 0; i < crops.size(); ++i) {
+        EXPECT_EQ(crops[i].TblConsp, expected[i].TblConsp) << i;
+        EXPECT_EQ(crops[i].yearneeds, expected[i].yearneeds) << i;
+        EXPECT_EQ(crops[i].TblKc, expected[i].TblKc) << i;
+        EXPECT_EQ(crops[i].CnsmpType.str(), expected[i].CnsmpType.str()) << i;
+    }
+
+    // All or nothing: incomplete data or an unknown crop changes no crop.
+    const ConsumptorList before = crops;
+    EXPECT_THROW(RecomputeCrops(crops, Repeat({10, 25}), 40, 0, MethPenmanMonteith, CropsRec), InputError);
+    crops[1].CnsmpId = 51;
+    EXPECT_THROW(RecomputeCrops(crops, first, 40, 0, MethPenmanMonteith, CropsRec), InputError);
+    crops[1].CnsmpId = before[1].CnsmpId;
+    for (std::size_t i = 0; i < crops.size(); ++i)
+        EXPECT_EQ(crops[i].TblConsp, before[i].TblConsp) << i;
+}
+
+TEST_F(Assembly, RecomputeIrrigationUserFromItsStoredData)
+{
+    const auto meteo = Repeat({18, 0.5, 8, 3});
+    WatConsRec.clear();
+    AddExRecIrig(meteo, 35, 0, 60, MethModBlaneyCriddle, 2, 30, 0);
+    WatUserRec.append();
+    AddMeteoData(meteo, 35, 0, MethModBlaneyCriddle, 0);
+    ExToIntRec(CatIrrigation, "Valley", 1, 0);
+    AddGroup(2, {1});
+    const TWaterUser built = WatUserRec[0];
+
+    // Stored without needs, as a load reads it: the recompute gives them back.
+    WaterUserList users = WatUserRec;
+    users[0].TblMonthNeeds = {};
+    users[0].YearNeeds = 0;
+    users[0].WatConsRec[0].TblConsp = {};
+    RecomputeIrrigationUser(users, 0, CropsRec);
+    EXPECT_EQ(users[0].TblMonthNeeds, built.TblMonthNeeds);
+    EXPECT_EQ(users[0].YearNeeds, built.YearNeeds);
+    EXPECT_EQ(users[0].WatConsRec[0].TblConsp, built.WatConsRec[0].TblConsp);
+    EXPECT_EQ(users[1].YearNeeds, built.YearNeeds); // its group follows
+    EXPECT_EQ(WatUserRec[0].YearNeeds, built.YearNeeds);
+}
