@@ -365,11 +365,7 @@ void AddIrrigation(const json& entry, int id, const std::string& toponym)
         if (kc)
             std::copy(kc->begin(), kc->end(), c.TblKc.begin());
     }
-    for (std::size_t i = 0; i < WatConsRec.size(); ++i) {
-        const TWaterConsumptor& c = WatConsRec[i];
-        AddExRecIrig(meteo.data, meteo.phi, meteo.arid, c.Sem_day, meteo.method, c.CnsmpId, c.UnitsNum,
-                     static_cast<int>(i));
-    }
+    RecomputeCrops(WatConsRec, meteo.data, meteo.phi, meteo.arid, meteo.method, CropsRec);
     const int irec = AppendRecord();
     AddMeteoData(meteo.data, meteo.phi, meteo.arid, meteo.method, irec);
     ExToIntRec(CatIrrigation, toponym, id, irec);

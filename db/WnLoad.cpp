@@ -109,14 +109,14 @@ TWaterUser& Merge(WaterUserList& users, std::unordered_map<int, std::size_t>& in
 }
 
 // Appends a consumptor to its water user: units, monthly needs (units x value,
-// in litres a day over a 30.5-day month when `litresPerDay`) and yearly needs grow.
+// in litres a day when `litresPerDay`) and yearly needs grow.
 void AddLoadedConsumptor(TWaterUser& u, TWaterConsumptor c, bool litresPerDay)
 {
     u.UnitsNum += c.UnitsNum;
     for (int m = 0; m < 12; ++m) {
         double need = c.UnitsNum * c.TblConsp[m];
         if (litresPerDay)
-            need = need * 30.5 / 1000000000.0;
+            need = LitresPerDayToHm3(need);
         u.TblMonthNeeds[m] += need;
         c.yearneeds += need;
     }
@@ -146,7 +146,7 @@ void LoadWaterSupply(Connection& conn, int idscen, WaterUserList& users)
         FillMonths(Series(needs, row["id"].as<int>(), 12, 1, "Urban area"), 1, 0, u.TblConsumpt);
         u.YearNeeds = 0;
         for (int m = 0; m < 12; ++m) {
-            u.TblMonthNeeds[m] = u.UnitsNum * u.TblConsumpt[m] * 30.5 / 1000000000.0;
+            u.TblMonthNeeds[m] = LitresPerDayToHm3(u.UnitsNum * u.TblConsumpt[m]);
             u.YearNeeds += u.TblMonthNeeds[m];
         }
         u.Toponym = Name(conn, row["name"]);
@@ -234,8 +234,8 @@ void LoadIrrig(Connection& conn, int idscen, const LookupTables& tables, WaterUs
              idscen))
         meteo[{row["irrig_area"].as<int>(), row["data_type"].as<int>()}].push_back(row["value"].as<double>());
 
-    auto loadMeteoData = [&](Months& data, int irrigArea, std::size_t position) {
-        const int dataType = RefEntry(tables.MetDataRec, static_cast<int>(position) + 1, "kind of meteorological data").id;
+    auto loadMeteoData = [&](Months& data, int irrigArea, int storedType) {
+        const int dataType = RefEntry(tables.MetDataRec, storedType, "kind of meteorological data").id;
         const auto it = meteo.find({irrigArea, dataType});
         if (it == meteo.end() || it->second.size() != 12)
             throw VelnorError("Irrigation water user " + std::to_string(irrigArea) +
@@ -257,30 +257,8 @@ void LoadIrrig(Connection& conn, int idscen, const LookupTables& tables, WaterUs
             u.MethId = row["calc_method"].as<int>();
             u.Latitude = row["latitude"].as<double>();
             u.Toponym = Name(conn, row["name"]);
-            switch (u.MethId) {
-            case 4:
-                loadMeteoData(u.TblMnthMinT, u.Geo_id, 0);
-                loadMeteoData(u.TblMnthMaxT, u.Geo_id, 1);
-                loadMeteoData(u.TblRelHum, u.Geo_id, 2);
-                loadMeteoData(u.TblRelSun, u.Geo_id, 3);
-                loadMeteoData(u.TblWindSp, u.Geo_id, 4);
-                break;
-            case 3:
-                loadMeteoData(u.TblMnthMinT, u.Geo_id, 0);
-                loadMeteoData(u.TblRelHum, u.Geo_id, 2);
-                loadMeteoData(u.TblRelSun, u.Geo_id, 3);
-                loadMeteoData(u.TblWindSp, u.Geo_id, 4);
-                break;
-            case 2:
-                loadMeteoData(u.TblMnthMinT, u.Geo_id, 0);
-                break;
-            case 1:
-                loadMeteoData(u.TblMnthMinT, u.Geo_id, 5);
-                loadMeteoData(u.TblRelHum, u.Geo_id, 2);
-                break;
-            default:
-                break;
-            }
+            for (const MeteoSeries& series : MethodStoredSeries(u.MethId))
+                loadMeteoData(u.*series.field, u.Geo_id, series.dataType);
         }
         TWaterConsumptor c;
         const std::vector<double>& pts = Series(curves, row["id"].as<int>(), 5, 2, "Irrigated crop");
@@ -323,88 +301,36 @@ void LoadGroup(Connection& conn, int idscen, WaterUserList& users)
     }
 }
 
-// Runs `work` with `users` and `tables` as the working scenario and reference
-// tables (the core's assembly operations work on those), then puts the
-// previous ones back, also when `work` throws.
-template <typename Work>
-void WithWorkingData(WaterUserList& users, const LookupTables& tables, Work work)
-{
-    struct Saved {
-        WaterUserList users;
-        ConsumptorList cons;
-        std::vector<TStr12R12R12R> industries;
-        std::vector<TStrInt12R> animals;
-        std::vector<TStrInt7R> crops;
-        std::vector<TStrInt> metData;
-    };
-    Saved saved{std::move(WatUserRec), std::move(WatConsRec), IndustRec, AnimalsRec, CropsRec, MetDataRec};
-    struct Restore {
-        Saved& s;
-        WaterUserList& users;
-        ~Restore()
-        {
-            users = std::move(WatUserRec);
-            WatUserRec = std::move(s.users);
-            WatConsRec = std::move(s.cons);
-            IndustRec = std::move(s.industries);
-            AnimalsRec = std::move(s.animals);
-            CropsRec = std::move(s.crops);
-            MetDataRec = std::move(s.metData);
-        }
-    } restore{saved, users};
-    WatUserRec = std::move(users);
-    WatConsRec.clear();
-    IndustRec = tables.IndustRec;
-    AnimalsRec = tables.AnimalsRec;
-    CropsRec = tables.CropsRec;
-    MetDataRec = tables.MetDataRec;
-    work();
-}
-
 // Irrigation needs are not stored: recompute every crop from the meteorological
 // data, then the group totals from their members.
 void RecomputeNeeds(WaterUserList& users, const LookupTables& tables)
 {
-    WithWorkingData(users, tables, [] {
-        // Group totals are summed once, when the batch closes.
-        const GroupRefreshBatch batch;
-        for (std::size_t j = 0; j < WatUserRec.size(); ++j) {
-            TWaterUser& u = WatUserRec[j];
-            if (u.Category != CatIrrigation)
+    // Group totals are summed once, when the batch closes.
+    const GroupRefreshBatch batch(users);
+    for (std::size_t j = 0; j < users.size(); ++j)
+        if (users[j].Category == CatIrrigation)
+            RecomputeIrrigationUser(users, static_cast<int>(j), tables.CropsRec);
+    // Each member's copy of its water user's needs; the last water user of
+    // an identifier counts, and a member that names none keeps zeros.
+    std::unordered_map<int, std::size_t> lastOfId;
+    for (std::size_t j = 0; j < users.size(); ++j)
+        lastOfId[users[j].Geo_id] = j;
+    ConsumptorList members;
+    for (std::size_t j = 0; j < users.size(); ++j) {
+        const TWaterUser& g = users[j];
+        if (g.Category != CatGroup)
+            continue;
+        members = g.WatConsRec;
+        for (TWaterConsumptor& member : members) {
+            const auto k = lastOfId.find(member.CnsmpId);
+            if (k == lastOfId.end())
                 continue;
-            WatConsRec = u.WatConsRec;
-            double phi = 0;
-            int arid = 0;
-            const std::vector<double> meteo = MeteoDataOf(u, phi, arid);
-            for (std::size_t i = 0; i < WatConsRec.size(); ++i) {
-                const TWaterConsumptor& c = WatConsRec[i];
-                AddExRecIrig(meteo, phi, arid, c.Sem_day, u.MethId, c.CnsmpId, c.UnitsNum, static_cast<int>(i));
-            }
-            const std::string toponym = u.Toponym.str();
-            ExToIntRec(CatIrrigation, toponym, u.Geo_id, static_cast<int>(j));
+            member.TblConsp = users[k->second].TblMonthNeeds;
+            member.yearneeds = users[k->second].YearNeeds;
         }
-        // Each member's copy of its water user's needs; the last water user of
-        // an identifier counts, and a member that names none keeps zeros.
-        std::unordered_map<int, std::size_t> lastOfId;
-        for (std::size_t j = 0; j < WatUserRec.size(); ++j)
-            lastOfId[WatUserRec[j].Geo_id] = j;
-        for (std::size_t j = 0; j < WatUserRec.size(); ++j) {
-            TWaterUser& g = WatUserRec[j];
-            if (g.Category != CatGroup)
-                continue;
-            WatConsRec = g.WatConsRec;
-            for (TWaterConsumptor& member : WatConsRec) {
-                const auto k = lastOfId.find(member.CnsmpId);
-                if (k == lastOfId.end())
-                    continue;
-                member.TblConsp = WatUserRec[k->second].TblMonthNeeds;
-                member.yearneeds = WatUserRec[k->second].YearNeeds;
-            }
-            const std::string toponym = g.Toponym.str();
-            ExToIntRec(CatGroup, toponym, g.Geo_id, static_cast<int>(j));
-        }
-        WatConsRec.clear();
-    });
+        const std::string toponym = g.Toponym.str();
+        ExToIntRec(users, members, CatGroup, toponym, g.Geo_id, static_cast<int>(j));
+    }
 }
 
 } // namespace

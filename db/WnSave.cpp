@@ -3,6 +3,7 @@
 #include "db/WnScenario.h"
 
 #include "core/Errors.h"
+#include "core/RcrdFuncs.h"
 
 #include <pqxx/pqxx>
 
@@ -160,30 +161,8 @@ void SaveWnIrrigData(SaveBatch& b, int idwuser, const Months& data, int datatype
 // The meteorological series an irrigation user stores, by its method.
 void SaveWnMeteoData(SaveBatch& b, int idwuser, const TWaterUser& u)
 {
-    switch (u.MethId) {
-    case 1:
-        SaveWnIrrigData(b, idwuser, u.TblMnthMinT, 6);
-        SaveWnIrrigData(b, idwuser, u.TblRelHum, 3);
-        break;
-    case 2:
-        SaveWnIrrigData(b, idwuser, u.TblMnthMinT, 1);
-        break;
-    case 3:
-        SaveWnIrrigData(b, idwuser, u.TblMnthMinT, 1);
-        SaveWnIrrigData(b, idwuser, u.TblRelHum, 3);
-        SaveWnIrrigData(b, idwuser, u.TblRelSun, 4);
-        SaveWnIrrigData(b, idwuser, u.TblWindSp, 5);
-        break;
-    case 4:
-        SaveWnIrrigData(b, idwuser, u.TblMnthMinT, 1);
-        SaveWnIrrigData(b, idwuser, u.TblMnthMaxT, 2);
-        SaveWnIrrigData(b, idwuser, u.TblRelHum, 3);
-        SaveWnIrrigData(b, idwuser, u.TblRelSun, 4);
-        SaveWnIrrigData(b, idwuser, u.TblWindSp, 5);
-        break;
-    default:
-        break;
-    }
+    for (const MeteoSeries& series : MethodStoredSeries(u.MethId))
+        SaveWnIrrigData(b, idwuser, u.*series.field, series.dataType);
 }
 
 int SaveWnGroups(SaveBatch& b, int scenid, const TWaterUser& g)

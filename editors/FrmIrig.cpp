@@ -50,15 +50,9 @@ void TFormIrig::GetRecData(int irec)
     const TWaterUser& user = WatUserRec[static_cast<std::size_t>(irec)];
     EdtTopo->setText(FromModel(user.Toponym.str()));
     meteo_.Memo1->setText(QString::number(irec));
-    switch (user.MethId) {
-    case MethPenmanMonteith: meteo_.SetMethod(irmPN); break;
-    case MethModBlaneyCriddle: meteo_.SetMethod(irmMBC); break;
-    case MethBlaneyCriddle: meteo_.SetMethod(irmBC); break;
-    default: meteo_.SetMethod(irmEMP); break;
-    }
-    const int code = user.MethId >= MethBlaneyCriddle && user.MethId <= MethPenmanMonteith ? user.MethId
-                                                                                          : MethEmpirical;
-    meteo_.ShowStoredInputs(user, code, true);
+    const TIrrigMethod method = IrrigMethodOf(user.MethId);
+    meteo_.SetMethod(method);
+    meteo_.ShowStoredInputs(user, MethodCode(method), true);
     if (user.MethId > MethEmpirical)
         meteo_.EdtPhi->setText(NumText(user.Latitude));
     RefreshGrid();
@@ -86,16 +80,7 @@ void TFormIrig::RecalculateNeeds()
     int arid = 0;
     int method = 0;
     ReadMeteoData(data, phi, arid, method);
-    const ConsumptorList before = WatConsRec;
-    try {
-        for (std::size_t i = 0; i < WatConsRec.size(); ++i) {
-            const TWaterConsumptor& crop = WatConsRec[i];
-            AddExRecIrig(data, phi, arid, crop.Sem_day, method, crop.CnsmpId, crop.UnitsNum, static_cast<int>(i));
-        }
-    } catch (...) {
-        WatConsRec = before;
-        throw;
-    }
+    RecomputeCrops(WatConsRec, data, phi, arid, method, CropsRec);
 }
 
 void TFormIrig::ToolBtnAddClick()

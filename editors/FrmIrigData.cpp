@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace velnor::ui {
 
@@ -32,28 +33,9 @@ namespace {
 constexpr int HelpTopic = 34; // meteorological data
 constexpr int DataRows = 13;
 
-// Stored monthly inputs of a method code, in column order.
-std::vector<const Months*> StoredSeries(const TWaterUser& user, int methodCode)
-{
-    switch (methodCode) {
-    case MethPenmanMonteith:
-        return {&user.TblMnthMinT, &user.TblMnthMaxT, &user.TblRelHum, &user.TblRelSun, &user.TblWindSp};
-    case MethModBlaneyCriddle:
-        return {&user.TblMnthMinT, &user.TblRelHum, &user.TblRelSun, &user.TblWindSp};
-    default:
-        return {&user.TblMnthMinT};
-    }
-}
-
 int DataColumns(TIrrigMethod method)
 {
-    switch (method) {
-    case irmPN: return 5;
-    case irmMBC: return 4;
-    case irmBC:
-    case irmEMP: return 1;
-    default: return 0;
-    }
+    return MeteoSeriesCount(MethodCode(method));
 }
 } // namespace
 
@@ -66,6 +48,14 @@ int MethodCode(TIrrigMethod method)
     case irmEMP: return MethEmpirical;
     default: return MethNone;
     }
+}
+
+TIrrigMethod IrrigMethodOf(int methodCode)
+{
+    for (const TIrrigMethod method : {irmPN, irmMBC, irmBC})
+        if (MethodCode(method) == methodCode)
+            return method;
+    return irmEMP;
 }
 
 void TMemoCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -205,10 +195,11 @@ void TFormIrigData::CheckBoxMBCClick() { SetMethod(irmMBC); }
 void TFormIrigData::CheckBoxPMClick() { SetMethod(irmPN); }
 void TFormIrigData::CheckBoxEMPClick() { SetMethod(irmEMP); }
 
-void TFormIrigData::PrepareColumns(std::initializer_list<Column> columns, int gridWidth, bool latitude,
+void TFormIrigData::PrepareColumns(int methodCode, std::initializer_list<int> widths, int gridWidth, bool latitude,
                                    bool water)
 {
     TKyStringGrid& grid = *StrGrdMonthsTemp;
+    const std::span<const MeteoSeries> columns = MethodInputs(methodCode);
     const int colCount = static_cast<int>(columns.size()) + 1;
     SetGridSize(grid, colCount, DataRows);
     Label2->setVisible(latitude);
@@ -218,12 +209,12 @@ void TFormIrigData::PrepareColumns(std::initializer_list<Column> columns, int gr
         for (int c = 1; c < colCount; ++c)
             SetCell(grid, c, r, QString());
     }
-    int c = 1;
-    for (const Column& column : columns) {
-        SetCell(grid, c, 0, tr(column.heading));
+    auto width = widths.begin();
+    for (int c = 1; c < colCount; ++c) {
+        SetCell(grid, c, 0, tr(columns[static_cast<std::size_t>(c - 1)].heading));
         // Every heading is shown in full, also where the width is kept.
-        SetColWidthForHeading(grid, c, column.width > 0 ? column.width : grid.ColWidths(c));
-        ++c;
+        const int w = width != widths.end() ? *width++ : 0;
+        SetColWidthForHeading(grid, c, w > 0 ? w : grid.ColWidths(c));
     }
     // Wide enough for all its columns.
     int columnsWidth = 2 * grid.frameWidth();
@@ -235,28 +226,22 @@ void TFormIrigData::PrepareColumns(std::initializer_list<Column> columns, int gr
 
 void TFormIrigData::PreparePN()
 {
-    PrepareColumns({{"Min Temp.(C)", 70},
-                    {"Max Temp.(C)", 72},
-                    {"Rel.Humidity", 70},
-                    {"Rel.Sunshine", 70},
-                    {"Wnd.Speed (m/s)", 94}},
-                   465, true, true);
+    PrepareColumns(MethPenmanMonteith, {70, 72, 70, 70, 94}, 465, true, true);
 }
 
 void TFormIrigData::PrepareMBC()
 {
-    PrepareColumns({{"Temperature (C)", 90}, {"Rel.Humidity", 0}, {"Rel.Sunshine", 0}, {"Wnd.Speed (m/s)", 90}},
-                   465, true, false);
+    PrepareColumns(MethModBlaneyCriddle, {90, 0, 0, 90}, 465, true, false);
 }
 
 void TFormIrigData::PrepareBC()
 {
-    PrepareColumns({{"Temperature (C)", 90}}, 465, true, false);
+    PrepareColumns(MethBlaneyCriddle, {90}, 465, true, false);
 }
 
 void TFormIrigData::PrepareEMP()
 {
-    PrepareColumns({{"Heat index", 90}}, 180, false, false);
+    PrepareColumns(MethEmpirical, {90}, 180, false, false);
     CmbClima->clear();
     for (const std::string& zone : IndicatEToRec.TblClimaZone)
         CmbClima->addItem(FromModel(zone));
@@ -300,14 +285,14 @@ void TFormIrigData::SelectClimaZone(double zone)
 
 void TFormIrigData::ShowStoredInputs(const TWaterUser& user, int methodCode, bool onlyPositiveHeatIndex)
 {
-    const auto series = StoredSeries(user, methodCode);
+    const std::span<const MeteoSeries> series = MethodInputs(methodCode);
     TKyStringGrid& grid = *StrGrdMonthsTemp;
     for (std::size_t s = 0; s < series.size(); ++s) {
         const int col = static_cast<int>(s) + 1;
         if (col >= ColCount(grid))
             break;
         for (int m = 0; m < 12; ++m) {
-            const double v = (*series[s])[m];
+            const double v = (user.*series[s].field)[m];
             const bool skip = methodCode == MethEmpirical && onlyPositiveHeatIndex && !(v > 0);
             SetCell(grid, col, m + 1, skip ? QString() : NumText(v));
         }
@@ -318,10 +303,7 @@ void TFormIrigData::ShowStoredInputs(const TWaterUser& user, int methodCode, boo
 
 void TFormIrigData::BtnLastClick()
 {
-    const int code = FMethod == irmPN    ? MethPenmanMonteith
-                     : FMethod == irmMBC ? MethModBlaneyCriddle
-                     : FMethod == irmBC  ? MethBlaneyCriddle
-                                         : MethEmpirical;
+    const int code = FMethod == irmNoMethod ? MethEmpirical : MethodCode(FMethod);
     for (int i = static_cast<int>(WatUserRec.size()) - 1; i >= 0; --i) {
         if (WatUserRec[i].MethId == code) {
             ShowStoredInputs(WatUserRec[i], code, false);

@@ -30,6 +30,8 @@ enum TIrrigMethod { irmPN = 0, irmMBC = 1, irmBC = 2, irmEMP = 3, irmNoMethod = 
 
 // The method code of the calculation functions (MethId) for a choice; 0 for none.
 int MethodCode(TIrrigMethod method);
+// The choice of a method code; the empirical method for a code of none.
+TIrrigMethod IrrigMethodOf(int methodCode);
 
 // The meteorological data form: method, monthly inputs, latitude or climatic
 // zone of the irrigation user being edited, and the monthly ETo views.
@@ -90,11 +92,8 @@ public:
     QLineEdit* Memo1;
 
 private:
-    struct Column {
-        const char* heading;
-        int width; // 0: keep the current width
-    };
-    void PrepareColumns(std::initializer_list<Column> columns, int gridWidth, bool latitude, bool water);
+    // The method's input columns with their widths (0: keep the current width).
+    void PrepareColumns(int methodCode, std::initializer_list<int> widths, int gridWidth, bool latitude, bool water);
     void ShowPotEvap(bool refcrop);
     void CheckInputs() const;
 
