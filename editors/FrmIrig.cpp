@@ -3,7 +3,7 @@
 #include "editors/EditorSupport.h"
 #include "editors/FrmIrigData.h"
 #include "editors/FrmIrrigConsumData.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/Errors.h"
 #include "core/RcrdFuncs.h"
@@ -102,7 +102,7 @@ void TFormIrig::ToolBtnAddClick()
 {
     double first = 0;
     if (!ReadReal(Cell(*meteo_.StrGrdMonthsTemp, 1, 1), first)) {
-        services_.prompter().showError(this, tr("Meteorological Data must be given first!"));
+        services_.prompter().showError(this, CheckText(MeteoFirstMessage));
         return;
     }
     RunDataDialog(-1);
