@@ -1,7 +1,7 @@
 #include "app/Dispatch.h"
 
 #include "editors/EditorSupport.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/DataTables.h"
 #include "core/RcrdFuncs.h"

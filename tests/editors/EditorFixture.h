@@ -3,7 +3,7 @@
 #include "ScriptedPrompter.h"
 
 #include "editors/EditorSupport.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 #include "widgets/Services.h"
 
 #include "core/DataTables.h"
