@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <exception>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -20,20 +19,6 @@ namespace velnor::ui {
 
 class TKyStringGrid;
 class TLForm;
-
-// The application's default error handler: runs an event handler and shows
-// the message of any failure in an error box. True when it ran through.
-template <typename Fn>
-bool Guarded(AppServices& services, QWidget* parent, Fn&& fn)
-{
-    try {
-        fn();
-        return true;
-    } catch (const std::exception& e) {
-        services.prompter().showError(parent, QString::fromUtf8(e.what()));
-    }
-    return false;
-}
 
 // Background colour of a form, given as $BBGGRR (blue byte first). Disabled
 // labels on it stay readable (a contrast of at least 3 to 1).

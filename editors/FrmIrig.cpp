@@ -49,7 +49,7 @@ void TFormIrig::GetRecData(int irec)
 {
     const TWaterUser& user = WatUserRec[static_cast<std::size_t>(irec)];
     EdtTopo->setText(FromModel(user.Toponym.str()));
-    meteo_.Memo1->setText(QString::number(irec));
+    meteo_.SetRecordIndex(irec);
     switch (user.MethId) {
     case MethPenmanMonteith: meteo_.SetMethod(irmPN); break;
     case MethModBlaneyCriddle: meteo_.SetMethod(irmMBC); break;

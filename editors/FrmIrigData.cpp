@@ -134,9 +134,6 @@ TFormIrigData::TFormIrigData(AppServices& services, TFormPotEvap& potEvap, QWidg
     BtnPotEvapWat = MakeButton(this, "BtnPotEvapWat", tr("ETo  Water"));
     BtnOk = MakeDefaultButton(this, "BtnOk", tr("OK"));
     SpeedButton1 = MakeHelpButton(this);
-    Memo1 = new QLineEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->hide();
 
     auto* side = new QGridLayout;
     side->addWidget(Label2, 0, 0);
@@ -328,14 +325,6 @@ void TFormIrigData::BtnLastClick()
             return;
         }
     }
-}
-
-int TFormIrigData::RecordIndex() const
-{
-    int index = -1;
-    if (!ReadInt(Memo1->text(), index) || index < 0)
-        return -1;
-    return index;
 }
 
 void TFormIrigData::ReadMeteoData(std::vector<double>& TblMeteoData, double& phi, int& arid,
