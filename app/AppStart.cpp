@@ -5,9 +5,7 @@
 #include "core/DataTables.h"
 #include "dbui/FormDB.h"
 
-#ifdef VELNOR_HAVE_DISPATCH
 #include "app/Dispatch.h"
-#endif
 #include "results/FrmResults.h"
 
 #include <QCoreApplication>
@@ -30,14 +28,12 @@ void InitApplication(QCoreApplication& app)
 std::unique_ptr<TFormMain> CreateForms(ui::Prompter& prompter)
 {
     auto main = std::make_unique<TFormMain>(prompter);
-#ifdef VELNOR_HAVE_DISPATCH
     // The editors and their data forms.
-    auto dispatch = std::make_shared<ui::TEditDispatch>(*main, main.get());
-    ui::TEditDispatch* d = dispatch.get();
+    auto dispatch = std::make_shared<TEditDispatch>(*main, *main, main.get());
+    TEditDispatch* d = dispatch.get();
     main->setEditCommands({[d] { d->SelWaterSupply(); }, [d] { d->SelFarming(); }, [d] { d->SelIndustry(); },
                            [d] { d->SelIrrigation(); }, [d](int rec) { d->editUser(rec); }});
     main->keep(std::move(dispatch));
-#endif
     // The data module: the database connection, its dialogs, the options.
     auto* formDB = new dbui::TFormDB(
         *main, [m = main.get()](const QString& caption) { m->SetFormCaption(caption); }, main.get());

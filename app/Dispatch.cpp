@@ -1,7 +1,7 @@
 #include "app/Dispatch.h"
 
 #include "editors/EditorSupport.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/DataTables.h"
 #include "core/RcrdFuncs.h"
@@ -9,10 +9,13 @@
 
 #include <QLineEdit>
 
-namespace velnor::ui {
+namespace velnor::app {
 
-TEditDispatch::TEditDispatch(AppServices& services, QWidget* parent)
+using namespace velnor::ui;
+
+TEditDispatch::TEditDispatch(AppServices& services, MainList& mainList, QWidget* parent)
     : services_(services),
+      mainList_(mainList),
       parent_(parent),
       watSup_(services),
       indust_(services, indData_),
@@ -86,7 +89,7 @@ void TEditDispatch::PrepareNewMeteoData(int lrec)
     SetGridSize(grid, 2, RowCount(grid));
     meteo.SetMethod(irmBC);
     meteo.EdtPhi->clear();
-    meteo.Memo1->setText(QString::number(lrec));
+    meteo.SetRecordIndex(lrec);
     for (int r = 1; r <= 12; ++r)
         for (int c = 1; c < ColCount(grid); ++c)
             SetCell(grid, c, r, QString());
@@ -157,9 +160,9 @@ void TEditDispatch::EditConsumptorUser(int category, int recordNr)
 
 void TEditDispatch::editUser(int selectedRec)
 {
-    if (services_.groupPanelOpen() || selectedRec < 0)
+    if (mainList_.groupPanelOpen() || selectedRec < 0)
         return;
-    const QString category = services_.mainListCategory(selectedRec);
+    const QString category = mainList_.mainListCategory(selectedRec);
     if (category.isEmpty() || selectedRec >= static_cast<int>(WatUserRec.size()))
         return;
     if (category == QLatin1String("1")) {
@@ -181,11 +184,11 @@ void TEditDispatch::editUser(int selectedRec)
         EditConsumptorUser(CatIrrigation, selectedRec);
         return;
     } else if (category == QLatin1String("-1")) {
-        services_.openGroupPanel(selectedRec);
+        mainList_.openGroupPanel(selectedRec);
     } else {
         return;
     }
     services_.refreshForm();
 }
 
-} // namespace velnor::ui
+} // namespace velnor::app

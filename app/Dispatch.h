@@ -9,21 +9,23 @@
 #include "editors/FrmIrrigConsumData.h"
 #include "editors/FrmPotEvap.h"
 #include "editors/FrmWatSup.h"
+#include "app/MainList.h"
 #include "widgets/Services.h"
 
 #include "core/WaterUser.h"
 
 class QWidget;
 
-namespace velnor::ui {
+namespace velnor::app {
 
 // The editing dispatch of the main window: creates the editor forms once,
 // reserves or selects the record, prepares and shows the category's editor and,
 // after OK, stores the result through the assembly operations of the core and
 // rebuilds the main list (services.refreshForm()).
+// The forms are the editors' (velnor::ui).
 class TEditDispatch {
 public:
-    TEditDispatch(AppServices& services, QWidget* parent);
+    TEditDispatch(ui::AppServices& services, MainList& mainList, QWidget* parent);
     ~TEditDispatch();
     TEditDispatch(const TEditDispatch&) = delete;
     TEditDispatch& operator=(const TEditDispatch&) = delete;
@@ -38,38 +40,39 @@ public:
     // panel. Nothing for a negative index or while the group panel is open.
     void editUser(int selectedRec);
 
-    TFormWatSup& FormWatSup() { return watSup_; }
-    TFormIndust& FormIndust() { return indust_; }
-    TFormIndData& FormIndData() { return indData_; }
-    TFormFarm& FormFarm() { return farm_; }
-    TFormFarmData& FormFarmData() { return farmData_; }
-    TFormIrig& FormIrig() { return irig_; }
-    TFormIrigData& FormIrigData() { return irigData_; }
-    TFormPotEvap& FormPotEvap() { return potEvap_; }
-    TFrmIrrigConsData& FrmIrrigConsData() { return irrigConsData_; }
+    ui::TFormWatSup& FormWatSup() { return watSup_; }
+    ui::TFormIndust& FormIndust() { return indust_; }
+    ui::TFormIndData& FormIndData() { return indData_; }
+    ui::TFormFarm& FormFarm() { return farm_; }
+    ui::TFormFarmData& FormFarmData() { return farmData_; }
+    ui::TFormIrig& FormIrig() { return irig_; }
+    ui::TFormIrigData& FormIrigData() { return irigData_; }
+    ui::TFormPotEvap& FormPotEvap() { return potEvap_; }
+    ui::TFrmIrrigConsData& FrmIrrigConsData() { return irrigConsData_; }
 
 private:
-    TConsListForm& ListForm(int category);
+    ui::TConsListForm& ListForm(int category);
     static void RestoreMeteoData(const TWaterUser& from, TWaterUser& to);
     void NewConsumptorUser(int category);
     void EditConsumptorUser(int category, int recordNr);
     void PrepareNewMeteoData(int lrec);
 
-    AppServices& services_;
+    ui::AppServices& services_;
+    MainList& mainList_;
     QWidget* parent_;
     // The forms, created in the program's fixed order of forms (the editors,
     // the meteorological form and its ETo view, then the data dialogs). A form
     // is handed forms created after it; it only keeps the reference and uses
     // it once all of them exist.
-    TFormWatSup watSup_;
-    TFormIndust indust_;
-    TFormFarm farm_;
-    TFormIrig irig_;
-    TFormIrigData irigData_;
-    TFormPotEvap potEvap_;
-    TFormIndData indData_;
-    TFormFarmData farmData_;
-    TFrmIrrigConsData irrigConsData_;
+    ui::TFormWatSup watSup_;
+    ui::TFormIndust indust_;
+    ui::TFormFarm farm_;
+    ui::TFormIrig irig_;
+    ui::TFormIrigData irigData_;
+    ui::TFormPotEvap potEvap_;
+    ui::TFormIndData indData_;
+    ui::TFormFarmData farmData_;
+    ui::TFrmIrrigConsData irrigConsData_;
 };
 
-} // namespace velnor::ui
+} // namespace velnor::app

@@ -203,7 +203,7 @@ TFormMain::TFormMain(ui::Prompter& prompter, QWidget* parent)
     connect(strGrdAllNeeds_, &TKyStringGrid::mousePressed, this,
             [this](Qt::MouseButton button, const QPoint& pos) { StrGrdAllNeedsMouseDown(button, pos.x(), pos.y()); });
     connect(strGrdAllNeeds_, &TKyStringGrid::doubleClicked, this,
-            [this] { guarded([this] { StrGrdAllNeedsDblClick(); }); });
+            [this] { ui::Guarded(prompter_, this, [this] { StrGrdAllNeedsDblClick(); }); });
 
     setFixedWidth(528);
     setInitialGeometry(100, 100, 528, 300);
@@ -256,7 +256,7 @@ void TFormMain::buildMenus()
         a->setObjectName(QString::fromLatin1(name));
         if (!key.isEmpty())
             a->setShortcut(key);
-        connect(a, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        connect(a, &QAction::triggered, this, [this, handler] { ui::Guarded(prompter_, this, [this, handler] { (this->*handler)(); }); });
         return a;
     };
     // The menus open with Alt and their underlined letter.
@@ -286,7 +286,7 @@ void TFormMain::buildMenus()
 
     mnResults_ = bar->addAction(tr("&Results"));
     mnResults_->setObjectName(QStringLiteral("mnResults"));
-    connect(mnResults_, &QAction::triggered, this, [this] { guarded([this] { SelResults(); }); });
+    connect(mnResults_, &QAction::triggered, this, [this] { ui::Guarded(prompter_, this, [this] { SelResults(); }); });
 
     mnHelp_ = bar->addMenu(tr("&Help"));
     mnHelp_->setObjectName(QStringLiteral("mnHelp"));
@@ -302,7 +302,7 @@ QToolButton* TFormMain::makeToolButton(QWidget* parent, const char* name, const 
     b->setToolTip(hint);
     b->setIcon(icon);
     b->setAutoRaise(true);
-    connect(b, &QToolButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    connect(b, &QToolButton::clicked, this, [this, handler] { ui::Guarded(prompter_, this, [this, handler] { (this->*handler)(); }); });
     return b;
 }
 
@@ -338,15 +338,6 @@ void TFormMain::setFormPref(TFormPref* form)
     formPref_ = form;
     if (formPref_)
         formPref_->setOnHide([this] { refreshForm(); });
-}
-
-void TFormMain::guarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        prompter_.showError(this, QString::fromStdString(e.what()));
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -637,7 +628,7 @@ bool TFormMain::LFormCloseQuery()
 void TFormMain::closeEvent(QCloseEvent* event)
 {
     bool canClose = false;
-    guarded([&] { canClose = LFormCloseQuery(); });
+    ui::Guarded(prompter_, this, [&] { canClose = LFormCloseQuery(); });
     if (canClose)
         event->accept();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HelpRouter.h"
+#include "app/MainList.h"
 #include "widgets/LForm.h"
 #include "widgets/Services.h"
 
@@ -55,7 +56,7 @@ struct EditCommands {
 
 // The main window: the list of water users, the menus and tool bar, the group
 // panel, the caption with its changed mark, import and export.
-class TFormMain : public ui::TLMainForm, public ui::AppServices {
+class TFormMain : public ui::TLMainForm, public ui::AppServices, public MainList {
     Q_OBJECT
 public:
     explicit TFormMain(ui::Prompter& prompter, QWidget* parent = nullptr);
@@ -78,6 +79,7 @@ public:
     void refreshForm() override;
     void showHelp(int context) override;
     QString volumeUnit() const override;
+    // MainList
     bool groupPanelOpen() const override { return groupListStatus_ != gls_invisible; }
     QString mainListCategory(int recordNr) const override;
     void openGroupPanel(int recordNr) override;
@@ -157,8 +159,6 @@ private:
     QToolButton* makeToolButton(QWidget* parent, const char* name, const QString& hint, const QIcon& icon,
                                 void (TFormMain::*handler)());
     void setupListGrid(ui::TKyStringGrid& grid);
-    // Runs a handler; a failure is shown in an error box and goes no further.
-    void guarded(const std::function<void()>& handler);
     void updateCaption();
 
     ui::Prompter& prompter_;

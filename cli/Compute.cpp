@@ -4,6 +4,7 @@
 #include "cli/Options.h"
 
 #include "core/DataTables.h"
+#include "core/Checks.h"
 #include "core/Errors.h"
 #include "core/ExchangeFile.h"
 #include "core/RcrdFuncs.h"
@@ -77,22 +78,15 @@ struct Built {
 };
 
 // The messages of one consumptor data dialog, reported together.
-class Report {
-public:
-    void add(const std::string& message) { lines_.push_back(message); }
-    void throwIfAny() const
-    {
-        if (lines_.empty())
-            return;
-        std::string text = "Error Messages:";
-        for (const std::string& line : lines_)
-            text += "\n" + line;
-        throw InputError(text);
-    }
-
-private:
-    std::vector<std::string> lines_;
-};
+void ThrowIfAny(const std::vector<CheckMessage>& messages)
+{
+    if (messages.empty())
+        return;
+    std::string text = ErrorReportTitle;
+    for (const CheckMessage& message : messages)
+        text += "\n" + MessageText(message);
+    throw InputError(text);
+}
 
 std::optional<int> WholeNumber(const json& value)
 {
@@ -143,13 +137,6 @@ Months AsMonths(const std::vector<std::optional<double>>& values)
     return months;
 }
 
-std::string Format(const char* pattern, std::size_t month)
-{
-    std::string text = pattern;
-    text.replace(text.find("%d"), 2, std::to_string(month));
-    return text;
-}
-
 // Position of a reference row named or numbered by `value`, NotFound if none.
 template <typename Table>
 int ReferenceIndex(const json& value, const Table& table, int (*byName)(std::string_view))
@@ -181,24 +168,22 @@ int AppendRecord()
 void RequireSomething(const json& list)
 {
     if (list.empty())
-        throw InputError("Nothing to add!");
+        throw InputError(NothingToAddMessage);
 }
 
 void AddWaterSupply(const json& entry, int id, const std::string& toponym)
 {
     const auto population = Count(entry, "population");
-    if (!population)
-        throw InputError("A positive integer value expected for population!");
     Months consumption = TblWatSupCons;
+    std::vector<std::optional<double>> values(consumption.begin(), consumption.end());
     if (entry.contains("consumption")) {
-        const auto values = MonthValues(entry, "consumption");
+        values = MonthValues(entry, "consumption");
         if (!IsMonthList(entry, "consumption"))
-            throw InputError("A positive real number for consumption is expected for all months!");
-        for (const auto& v : values)
-            if (!v)
-                throw InputError("A positive real number for consumption is expected for all months!");
-        consumption = AsMonths(values);
+            values.clear();
     }
+    if (const auto failure = CheckWaterSupply(population, values))
+        throw InputError(MessageText(*failure));
+    consumption = AsMonths(values);
     AddRecordSup(id, toponym, *population, consumption, AppendRecord());
 }
 
@@ -209,22 +194,15 @@ void AddFarming(const json& entry, int id, const std::string& toponym)
     WatConsRec.clear();
     for (std::size_t n = 0; n < animals.size(); ++n) {
         const json& animal = ItemOf(animals, n, "Animal", R"({"animal": "Cattles", "count": 100})");
-        Report report;
         const int row = ReferenceIndex(animal.value("animal", json()), AnimalsRec, FindAnimIndxName);
-        if (row == NotFound)
-            report.add("No Animal selected");
         const auto count = Count(animal, "count");
-        if (!count)
-            report.add("The population must be a positive integer number");
         std::optional<Months> consumption;
+        std::vector<std::optional<double>> values;
         if (animal.contains("consumption")) {
-            const auto values = MonthValues(animal, "consumption");
-            for (std::size_t m = 0; m < 12; ++m)
-                if (!values[m])
-                    report.add(Format("The Value of water needs for month %d must be a positive real number", m + 1));
+            values = MonthValues(animal, "consumption");
             consumption = AsMonths(values);
         }
-        report.throwIfAny();
+        ThrowIfAny(CheckFarmEntry(row != NotFound, count, values));
 
         const int irec = static_cast<int>(WatConsRec.size());
         AddExRecFarm(AnimalsRec[static_cast<std::size_t>(row)].Id, *count, irec);
@@ -243,13 +221,8 @@ void AddIndustry(const json& entry, int id, const std::string& toponym)
     WatConsRec.clear();
     for (std::size_t n = 0; n < branches.size(); ++n) {
         const json& branch = ItemOf(branches, n, "Branch", R"({"branch": "Food", "units": 2})");
-        Report report;
         const int row = ReferenceIndex(branch.value("branch", json()), IndustRec, FindIndIndxName);
-        if (row == NotFound)
-            report.add("No Industry selected");
         const auto units = Count(branch, "units");
-        if (!units)
-            report.add("The number of units must be a positive integer number");
         // Left out, intake and discharge are the branch's ("Default").
         std::vector<std::optional<double>> intake(12), discharge(12);
         if (row != NotFound) {
@@ -263,15 +236,7 @@ void AddIndustry(const json& entry, int id, const std::string& toponym)
             intake = MonthValues(branch, "intake");
         if (branch.contains("discharge"))
             discharge = MonthValues(branch, "discharge");
-        for (std::size_t m = 0; m < 12; ++m) {
-            if (!intake[m])
-                report.add(Format("The Value of water intake for month %d must be a positive real number", m + 1));
-            if (!discharge[m])
-                report.add(Format("The Value of water discharge for month %d must be a positive real number", m + 1));
-            if (intake[m] && discharge[m] && *discharge[m] > *intake[m])
-                report.add(Format("The water discharge for month %d must be less or equal to the intake", m + 1));
-        }
-        report.throwIfAny();
+        ThrowIfAny(CheckIndustryEntry(row != NotFound, units, intake, discharge));
 
         const int irec = static_cast<int>(WatConsRec.size());
         AddExRecInd(IndustRec[static_cast<std::size_t>(row)].Id, *units, irec);
@@ -289,7 +254,7 @@ void AddIndustry(const json& entry, int id, const std::string& toponym)
 MeteoInput IrrigationMeteo(const json& entry)
 {
     if (!entry.contains("meteo"))
-        throw InputError("Meteorological Data must be given first!");
+        throw InputError(MeteoFirstMessage);
     const int method = ParseMethod(
         TextField(entry, "method", "", "penman-monteith, mod-blaney-criddle, blaney-criddle or empirical"));
     std::vector<std::vector<MeteoCell>> rows;
@@ -321,42 +286,23 @@ void AddIrrigation(const json& entry, int id, const std::string& toponym)
     const json& crops = ListOf(entry, "crops");
     RequireSomething(crops);
     WatConsRec.clear();
-    // Coefficient boxes in the order they are checked, with their TblKc entries.
-    static const std::pair<int, const char*> kcChecks[] = {
-        {5, "Coefficient Kc mid must be a positive real number"},
-        {6, "Coefficient Kc late must be a positive real number"},
-        {4, "Coefficient Kc ini must be a positive real number"},
-        {0, "Coefficient L ini must be a positive real number"},
-        {1, "Coefficient L dev must be a positive real number"},
-        {2, "Coefficient L mid must be a positive real number"},
-        {3, "Coefficient L late must be a positive real number"},
-    };
     for (std::size_t n = 0; n < crops.size(); ++n) {
         const json& crop = ItemOf(crops, n, "Crop", R"({"crop": "Cereals: Wheat", "area": 10, "sowing_day": 300})");
-        Report report;
         const int row = ReferenceIndex(crop.value("crop", json()), CropsRec, FindCropIndxName);
-        if (row == NotFound)
-            report.add("No Crop selected");
         const auto area = Count(crop, "area");
-        if (!area)
-            report.add("The area must be a positive integer number");
         const int sowing = crop.contains("sowing_day") ? WholeNumber(crop["sowing_day"]).value_or(0) : 0;
-        if (sowing < 1 || sowing > 365)
-            report.add("The semination day must be an integer between 1 and 365");
         std::optional<std::array<double, 7>> kc;
+        std::vector<std::optional<double>> kcValues;
         if (crop.contains("kc")) {
             const json& list = crop["kc"];
             std::array<double, 7> values{};
-            for (const auto& [k, message] : kcChecks) {
-                const auto at = static_cast<std::size_t>(k);
-                if (list.is_array() && at < list.size() && list[at].is_number() && list[at].get<double>() >= 0)
-                    values[at] = list[at].get<double>();
-                else
-                    report.add(message);
-            }
+            kcValues.resize(values.size());
+            for (std::size_t k = 0; k < values.size(); ++k)
+                if (list.is_array() && k < list.size() && list[k].is_number() && list[k].get<double>() >= 0)
+                    kcValues[k] = values[k] = list[k].get<double>();
             kc = values;
         }
-        report.throwIfAny();
+        ThrowIfAny(CheckCropEntry(row != NotFound, area, sowing, kcValues));
 
         const int irec = static_cast<int>(WatConsRec.size());
         AddExRecIrig(meteo.data, meteo.phi, meteo.arid, sowing, meteo.method, CropsRec[static_cast<std::size_t>(row)].Id,

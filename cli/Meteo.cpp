@@ -10,8 +10,6 @@
 namespace velnor::cli {
 namespace {
 
-const char* const DataMessage = "Meteorological data must be positive and empirical method uses only Integers!";
-
 std::string Trimmed(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -112,49 +110,16 @@ std::vector<std::vector<MeteoCell>> ReadMeteoRows(std::istream& in)
 MeteoInput CheckMeteoData(int method, const std::vector<std::vector<MeteoCell>>& rows,
                           std::optional<double> latitude, std::optional<int> zone)
 {
-    const bool empirical = method == MethEmpirical;
-    if (!empirical && !(latitude && *latitude >= -66.5 && *latitude <= 66.5))
-        throw InputError("Latitude must be a real number between (-66.5, 66.5)!");
-
-    const auto columns = static_cast<std::size_t>(MeteoColumns(method));
-    if (rows.size() != 12)
-        throw InputError(std::string(DataMessage) + "\n12 months of data expected, " + std::to_string(rows.size()) +
-                         " given");
+    if (const auto failure = CheckMeteoEntry(method, rows, latitude, zone))
+        throw InputError(MessageText(*failure) + (failure->detail.empty() ? "" : "\n" + failure->detail));
     MeteoInput input;
     input.method = method;
+    const auto columns = static_cast<std::size_t>(MeteoColumns(method));
     input.data.assign(columns * 12, 0);
-    const auto where = [](std::size_t m, std::size_t c) {
-        return std::string(DataMessage) + "\nmonth " + std::to_string(m + 1) + ", column " + std::to_string(c + 1);
-    };
-    for (std::size_t m = 0; m < 12; ++m) {
-        // An empty cell would move the values after it one column to the left.
-        for (std::size_t c = 0; c < rows[m].size(); ++c)
-            if (rows[m][c].empty)
-                throw InputError(where(m, c) + " is empty");
-        if (rows[m].size() != columns)
-            throw InputError(std::string(DataMessage) + "\nmonth " + std::to_string(m + 1) + ": " +
-                             std::to_string(columns) + " values expected, " + std::to_string(rows[m].size()) +
-                             " given");
-        for (std::size_t c = 0; c < columns; ++c) {
-            const MeteoCell& cell = rows[m][c];
-            if (cell.outOfRange)
-                throw InputError(where(m, c) + " is out of range");
-            if (!cell.value || (empirical && !cell.integral))
-                throw InputError(where(m, c) + " is not a" + (empirical ? " whole" : "") + " number");
-            input.data[c * 12 + m] = *cell.value;
-        }
-    }
-    if (empirical && !(zone && *zone >= 1 && *zone <= 4))
-        throw InputError("A climatic zone must be selected!");
-    for (const double v : input.data)
-        if (v < 0)
-            throw InputError(DataMessage);
-    if (empirical)
-        for (const double v : input.data)
-            if (v < 1 || v > 3)
-                throw InputError("Values from 1 to 3 are expected as heat index!");
-
-    if (empirical)
+    for (std::size_t m = 0; m < 12; ++m)
+        for (std::size_t c = 0; c < columns; ++c)
+            input.data[c * 12 + m] = *rows[m][c].value;
+    if (method == MethEmpirical)
         input.arid = *zone;
     else
         input.phi = *latitude;

@@ -1,19 +1,13 @@
 #pragma once
 
+#include "core/Checks.h"
+
 #include <istream>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace velnor::cli {
-
-// One value of the meteorological grid as typed: no value when it is not a number.
-struct MeteoCell {
-    std::optional<double> value;
-    bool integral = false;   // written as a whole number
-    bool empty = false;      // nothing was typed
-    bool outOfRange = false; // a number beyond the range of a double
-};
 
 // The checked input of an evapotranspiration method, ready for WrapPotEvap.
 struct MeteoInput {

@@ -1,7 +1,7 @@
 #include "editors/ConsDataForm.h"
 
 #include "editors/EditorSupport.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 #include "widgets/LForm.h"
 
 #include "core/DataTables.h"

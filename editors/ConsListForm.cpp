@@ -1,7 +1,7 @@
 #include "editors/ConsListForm.h"
 
 #include "editors/EditorSupport.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/RcrdFuncs.h"
 #include "core/WaterUser.h"
@@ -148,7 +148,7 @@ void TConsListForm::ToolButton1Click()
 void TConsListForm::BtnAddClick()
 {
     if (WatConsRec.empty()) {
-        services_.prompter().showError(this, tr("Nothing to add!"));
+        services_.prompter().showError(this, CheckText(NothingToAddMessage));
         return;
     }
     services_.SetScenarioChanged(true);

@@ -22,94 +22,6 @@
 namespace velnor::ui {
 
 namespace {
-
-QLocale ReadingLocale()
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
-    return locale;
-}
-
-// Printf output uses '.'; the user sees his own separator.
-QString WithUserSeparator(const std::string& text)
-{
-    QString out = QString::fromStdString(text);
-    const QString point = QLocale().decimalPoint();
-    if (point != QLatin1String("."))
-        out.replace(QLatin1Char('.'), point);
-    return out;
-}
-
-} // namespace
-
-QString FromModel(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-std::string ToModel(const QString& text)
-{
-    return text.toStdString();
-}
-
-QString NumText(double value)
-{
-    return WithUserSeparator(FormatGeneral(value));
-}
-
-QString FixedText(const char* pattern, double value)
-{
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return WithUserSeparator(buffer);
-}
-
-bool ReadReal(const QString& text, double& value)
-{
-    bool ok = false;
-    const double v = ReadingLocale().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
-
-bool ReadSingle(const QString& text, double& value)
-{
-    double v = 0;
-    if (!ReadReal(text, v) || std::fabs(v) > std::numeric_limits<float>::max())
-        return false;
-    value = static_cast<float>(v);
-    return true;
-}
-
-bool ReadInt(const QString& text, int& value)
-{
-    bool ok = false;
-    const int v = ReadingLocale().toInt(text.trimmed(), &ok);
-    if (!ok)
-        return false;
-    value = v;
-    return true;
-}
-
-double StrToReal(const QString& text)
-{
-    double v = 0;
-    if (!ReadReal(text, v))
-        throw VelnorError("\"" + text.toStdString() + "\" is not a valid floating point value");
-    return v;
-}
-
-int StrToInt(const QString& text)
-{
-    int v = 0;
-    if (!ReadInt(text, v))
-        throw VelnorError("\"" + text.toStdString() + "\" is not a valid integer value");
-    return v;
-}
-
-namespace {
 double Luminance(const QColor& c)
 {
     const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -201,6 +113,12 @@ void ErrorReport::add(const QString& message)
 {
     text_ += QStringLiteral("\n\r") + message;
     ++count_;
+}
+
+void ErrorReport::add(const std::vector<CheckMessage>& messages)
+{
+    for (const CheckMessage& message : messages)
+        add(CheckText(message));
 }
 
 } // namespace velnor::ui

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "widgets/Services.h"
+#include "widgets/TextNumbers.h"
 
 #include <QString>
 
-#include <exception>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QColor;
 class QPushButton;
@@ -18,41 +19,6 @@ namespace velnor::ui {
 
 class TKyStringGrid;
 class TLForm;
-
-// UTF-8 model text <-> Qt text.
-QString FromModel(std::string_view utf8);
-std::string ToModel(const QString& text);
-
-// A real in the general form (up to 15 significant digits, no trailing zeros)
-// with the user's decimal separator.
-QString NumText(double value);
-// A real with a printf pattern of the form "%W.Df", with the user's decimal separator.
-QString FixedText(const char* pattern, double value);
-
-// Reading typed numbers with the user's decimal separator; surrounding blanks
-// are ignored, group separators, infinities and NaN are not numbers.
-bool ReadReal(const QString& text, double& value);
-// As ReadReal, but the value must also fit a single-precision real.
-bool ReadSingle(const QString& text, double& value);
-bool ReadInt(const QString& text, int& value);
-
-// As ReadReal / ReadInt, throwing the number parser's conversion error.
-double StrToReal(const QString& text);
-int StrToInt(const QString& text);
-
-// The application's default error handler: runs an event handler and shows
-// the message of any failure in an error box. True when it ran through.
-template <typename Fn>
-bool Guarded(AppServices& services, QWidget* parent, Fn&& fn)
-{
-    try {
-        fn();
-        return true;
-    } catch (const std::exception& e) {
-        services.prompter().showError(parent, QString::fromUtf8(e.what()));
-    }
-    return false;
-}
 
 // Background colour of a form, given as $BBGGRR (blue byte first). Disabled
 // labels on it stay readable (a contrast of at least 3 to 1).
@@ -81,11 +47,12 @@ void InstallHelpKey(QWidget& form, AppServices& services, int context);
 class ErrorReport {
 public:
     void add(const QString& message);
+    void add(const std::vector<CheckMessage>& messages);
     bool empty() const { return count_ == 0; }
     const QString& text() const { return text_; }
 
 private:
-    QString text_ = QStringLiteral("Error Messages:");
+    QString text_ = QString::fromLatin1(ErrorReportTitle);
     int count_ = 0;
 };
 

@@ -2,7 +2,7 @@
 
 #include "editors/EditorSupport.h"
 #include "editors/FrmFarmData.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/RcrdFuncs.h"
 #include "core/WaterUser.h"

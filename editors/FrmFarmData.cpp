@@ -1,7 +1,7 @@
 #include "editors/FrmFarmData.h"
 
 #include "editors/EditorSupport.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/DataTables.h"
 #include "core/RcrdFuncs.h"
@@ -47,16 +47,10 @@ void TFormFarmData::updateForm(int WatConsIndex)
 bool TFormFarmData::checkData()
 {
     ErrorReport report;
-    if (CmbType->currentIndex() < 0)
-        report.add(tr("No Animal selected"));
-    int population = 0;
-    if (!ReadInt(EdtPopulation->text(), population) || population < 0)
-        report.add(tr("The population must be a positive integer number"));
-    for (int m = 1; m <= 12; ++m) {
-        double value = 0;
-        if (!ReadSingle(Cell(*Grid, 1, m), value) || value < 0)
-            report.add(tr("The Value of water needs for month %1 must be a positive real number").arg(m));
-    }
+    std::vector<Entry> needs;
+    for (int m = 1; m <= 12; ++m)
+        needs.push_back(SingleEntry(Cell(*Grid, 1, m)));
+    report.add(CheckFarmEntry(CmbType->currentIndex() >= 0, IntEntry(EdtPopulation->text()), needs));
     if (report.empty())
         return true;
     services_.prompter().showError(this, report.text());

@@ -2,7 +2,7 @@
 
 #include "editors/EditorSupport.h"
 #include "editors/FrmIndustData.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/RcrdFuncs.h"
 #include "core/WaterUser.h"

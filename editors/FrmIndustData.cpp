@@ -1,7 +1,7 @@
 #include "editors/FrmIndustData.h"
 
 #include "editors/EditorSupport.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/DataTables.h"
 #include "core/RcrdFuncs.h"
@@ -48,23 +48,12 @@ void TFormIndData::updateForm(int WatConsIndex)
 bool TFormIndData::checkData()
 {
     ErrorReport report;
-    if (CmbType->currentIndex() < 0)
-        report.add(tr("No Industry selected"));
-    int units = 0;
-    if (!ReadInt(EdtUnits->text(), units) || units < 0)
-        report.add(tr("The number of units must be a positive integer number"));
+    std::vector<Entry> intake, discharge;
     for (int m = 1; m <= 12; ++m) {
-        double intake = 0, disch = 0;
-        const bool intakeRead = ReadSingle(Cell(*Grid, 1, m), intake);
-        const bool dischRead = ReadSingle(Cell(*Grid, 2, m), disch);
-        if (!intakeRead || intake < 0)
-            report.add(tr("The Value of water intake for month %1 must be a positive real number").arg(m));
-        if (!dischRead || disch < 0)
-            report.add(tr("The Value of water discharge for month %1 must be a positive real number").arg(m));
-        // Compared only when both cells passed their own checks.
-        if (intakeRead && dischRead && intake >= 0 && disch > intake)
-            report.add(tr("The water discharge for month %1 must be less or equal to the intake").arg(m));
+        intake.push_back(SingleEntry(Cell(*Grid, 1, m)));
+        discharge.push_back(SingleEntry(Cell(*Grid, 2, m)));
     }
+    report.add(CheckIndustryEntry(CmbType->currentIndex() >= 0, IntEntry(EdtUnits->text()), intake, discharge));
     if (report.empty())
         return true;
     services_.prompter().showError(this, report.text());

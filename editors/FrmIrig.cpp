@@ -3,7 +3,7 @@
 #include "editors/EditorSupport.h"
 #include "editors/FrmIrigData.h"
 #include "editors/FrmIrrigConsumData.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/Errors.h"
 #include "core/RcrdFuncs.h"
@@ -49,7 +49,7 @@ void TFormIrig::GetRecData(int irec)
 {
     const TWaterUser& user = WatUserRec[static_cast<std::size_t>(irec)];
     EdtTopo->setText(FromModel(user.Toponym.str()));
-    meteo_.Memo1->setText(QString::number(irec));
+    meteo_.SetRecordIndex(irec);
     const TIrrigMethod method = IrrigMethodOf(user.MethId);
     meteo_.SetMethod(method);
     meteo_.ShowStoredInputs(user, MethodCode(method), true);
@@ -87,7 +87,7 @@ void TFormIrig::ToolBtnAddClick()
 {
     double first = 0;
     if (!ReadReal(Cell(*meteo_.StrGrdMonthsTemp, 1, 1), first)) {
-        services_.prompter().showError(this, tr("Meteorological Data must be given first!"));
+        services_.prompter().showError(this, CheckText(MeteoFirstMessage));
         return;
     }
     RunDataDialog(-1);

@@ -2,7 +2,7 @@
 
 #include "editors/EditorSupport.h"
 #include "editors/FrmPotEvap.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/DataTables.h"
 #include "core/Errors.h"
@@ -124,9 +124,6 @@ TFormIrigData::TFormIrigData(AppServices& services, TFormPotEvap& potEvap, QWidg
     BtnPotEvapWat = MakeButton(this, "BtnPotEvapWat", tr("ETo  Water"));
     BtnOk = MakeDefaultButton(this, "BtnOk", tr("OK"));
     SpeedButton1 = MakeHelpButton(this);
-    Memo1 = new QLineEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->hide();
 
     auto* side = new QGridLayout;
     side->addWidget(Label2, 0, 0);
@@ -312,14 +309,6 @@ void TFormIrigData::BtnLastClick()
     }
 }
 
-int TFormIrigData::RecordIndex() const
-{
-    int index = -1;
-    if (!ReadInt(Memo1->text(), index) || index < 0)
-        return -1;
-    return index;
-}
-
 void TFormIrigData::ReadMeteoData(std::vector<double>& TblMeteoData, double& phi, int& arid,
                                   int& method) const
 {
@@ -340,34 +329,28 @@ void TFormIrigData::ReadMeteoData(std::vector<double>& TblMeteoData, double& phi
 
 void TFormIrigData::CheckInputs() const
 {
-    const QString dataMessage = tr("Meteorological data must be positive and empirical method uses only Integers!");
-    if (FMethod != irmEMP) {
-        double phi = 0;
-        if (!ReadReal(EdtPhi->text(), phi) || phi < -66.5 || phi > 66.5)
-            throw InputError(tr("Latitude must be a real number between (-66.5, 66.5)!").toStdString());
-    }
+    const bool empirical = FMethod == irmEMP;
     const int columns = DataColumns(FMethod);
-    std::vector<double> values;
+    std::vector<std::vector<MeteoCell>> rows(12);
     for (int m = 1; m <= 12; ++m) {
         for (int c = 1; c <= columns; ++c) {
+            MeteoCell cell;
             const QString text = Cell(*StrGrdMonthsTemp, c, m);
-            double v = 0;
-            int whole = 0;
-            const bool ok = FMethod == irmEMP ? ReadInt(text, whole) : ReadReal(text, v);
-            if (!ok)
-                throw InputError(dataMessage.toStdString());
-            values.push_back(FMethod == irmEMP ? whole : v);
+            if (empirical) {
+                if (const WholeEntry whole = IntEntry(text))
+                    cell.value = *whole;
+            } else {
+                cell.value = RealEntry(text);
+            }
+            cell.integral = empirical;
+            rows[m - 1].push_back(cell);
         }
     }
-    if (FMethod == irmEMP && CmbClima->currentIndex() < 0)
-        throw InputError(tr("A climatic zone must be selected!").toStdString());
-    for (double v : values)
-        if (v < 0)
-            throw InputError(dataMessage.toStdString());
-    if (FMethod == irmEMP)
-        for (double v : values)
-            if (v < 1 || v > 3)
-                throw InputError(tr("Values from 1 to 3 are expected as heat index!").toStdString());
+    const int zone = CmbClima->currentIndex() + 1;
+    const auto failure = CheckMeteoEntry(MethodCode(FMethod), rows, empirical ? Entry() : RealEntry(EdtPhi->text()),
+                                         zone > 0 ? WholeEntry(zone) : WholeEntry());
+    if (failure)
+        throw InputError(CheckText(*failure).toStdString());
 }
 
 void TFormIrigData::BtnOkClick()

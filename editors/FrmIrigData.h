@@ -63,8 +63,9 @@ public:
     // Reads the form without checks. Outputs the method leaves alone keep their
     // values; a cell or latitude that is not a number throws the conversion error.
     void ReadMeteoData(std::vector<double>& TblMeteoData, double& phi, int& arid, int& method) const;
-    // The record index held in Memo1, or -1 when it is empty or not a number.
-    int RecordIndex() const;
+    // The water user whose data the form shows (-1: none).
+    void SetRecordIndex(int index) { recordIndex_ = index < 0 ? -1 : index; }
+    int RecordIndex() const { return recordIndex_; }
 
     // Writes the stored inputs of a method code into the data columns (rows 1..12).
     void ShowStoredInputs(const TWaterUser& user, int methodCode, bool onlyPositiveHeatIndex);
@@ -89,9 +90,9 @@ public:
     QPushButton* BtnPotEvapWat;
     QPushButton* BtnOk;
     QToolButton* SpeedButton1;
-    QLineEdit* Memo1;
 
 private:
+    int recordIndex_ = -1;
     // The method's input columns with their widths (0: keep the current width).
     void PrepareColumns(int methodCode, std::initializer_list<int> widths, int gridWidth, bool latitude, bool water);
     void ShowPotEvap(bool refcrop);

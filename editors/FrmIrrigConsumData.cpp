@@ -185,26 +185,11 @@ void TFrmIrrigConsData::updateForm(int WatConsIndex)
 bool TFrmIrrigConsData::checkData()
 {
     ErrorReport report;
-    int number = 0;
-    double real = 0;
-    if (CmbCultures->currentIndex() < 0)
-        report.add(tr("No Crop selected"));
-    if (!ReadInt(EdtUnits->text(), number) || number < 0)
-        report.add(tr("The area must be a positive integer number"));
-    if (!ReadInt(EdtSemD->text(), number) || number < 1 || number > 365)
-        report.add(tr("The semination day must be an integer between 1 and 365"));
-    const std::pair<QLineEdit*, QString> coefficients[] = {
-        {EdtKcMid, tr("Coefficient Kc mid must be a positive real number")},
-        {EdtKcLate, tr("Coefficient Kc late must be a positive real number")},
-        {EdtKcIni, tr("Coefficient Kc ini must be a positive real number")},
-        {EdtLIni, tr("Coefficient L ini must be a positive real number")},
-        {EdtLDev, tr("Coefficient L dev must be a positive real number")},
-        {EdtLMid, tr("Coefficient L mid must be a positive real number")},
-        {EdtLLate, tr("Coefficient L late must be a positive real number")},
-    };
-    for (const auto& [box, message] : coefficients)
-        if (!ReadSingle(box->text(), real) || real < 0)
-            report.add(message);
+    std::vector<Entry> kc;
+    for (int i = 0; i < 7; ++i)
+        kc.push_back(SingleEntry(KcBox(i)->text()));
+    report.add(CheckCropEntry(CmbCultures->currentIndex() >= 0, IntEntry(EdtUnits->text()),
+                              IntEntry(EdtSemD->text()), kc));
     if (report.empty())
         return true;
     services_.prompter().showError(this, report.text());

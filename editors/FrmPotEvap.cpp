@@ -1,7 +1,7 @@
 #include "editors/FrmPotEvap.h"
 
 #include "editors/EditorSupport.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

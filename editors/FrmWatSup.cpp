@@ -1,7 +1,7 @@
 #include "editors/FrmWatSup.h"
 
 #include "editors/EditorSupport.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 
 #include "core/Errors.h"
 #include "core/WaterUser.h"
@@ -105,17 +105,11 @@ void TFormWatSup::BtnDefaultClick()
 
 void TFormWatSup::CheckInputs() const
 {
-    int population = 0;
-    if (!ReadInt(EdtPop->text(), population) || population < 0)
-        throw InputError(tr("A positive integer value expected for population!").toStdString());
-    const QString consMessage = tr("A positive real number for consumption is expected for all months!");
-    Months values{};
+    std::vector<Entry> consumption;
     for (int r = 0; r < 12; ++r)
-        if (!ReadReal(Cell(*StrGrdCons, 1, r), values[r]))
-            throw InputError(consMessage.toStdString());
-    for (double v : values)
-        if (v < 0)
-            throw InputError(consMessage.toStdString());
+        consumption.push_back(RealEntry(Cell(*StrGrdCons, 1, r)));
+    if (const auto failure = CheckWaterSupply(IntEntry(EdtPop->text()), consumption))
+        throw InputError(CheckText(*failure).toStdString());
 }
 
 void TFormWatSup::BtnAddClick()

@@ -715,7 +715,7 @@ void TKyStringGrid::KyClipboardToFitStringGrid(int StartCol, int StartRow)
 
 void TKyStringGrid::clickPopupMenu(const QString& itemName)
 {
-    try {
+    Guarded(prompter(), this, [&] {
         if (itemName == QLatin1String("mnItemSelectAll")) {
             SelectAll();
         } else if (itemName == QLatin1String("mnItemCopy")) {
@@ -737,9 +737,7 @@ void TKyStringGrid::clickPopupMenu(const QString& itemName)
                 name += QStringLiteral(".csv");
             saveToCSV(name);
         }
-    } catch (const std::exception& e) {
-        prompter().showError(this, QString::fromStdString(e.what()));
-    }
+    });
 }
 
 void TKyStringGrid::saveToCSV(const QString& fileName) const

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/WaterUser.h"
-
 #include <QString>
 
-#include <cstddef>
+#include <exception>
+#include <utility>
 
 class QDialog;
 class QWidget;
@@ -48,6 +47,20 @@ public:
     virtual int exec(QDialog& dialog) = 0;
 };
 
+// The program's default error handler: runs an event handler and shows the
+// message of any failure in an error box. True when it ran through.
+template <typename Fn>
+bool Guarded(Prompter& prompter, QWidget* parent, Fn&& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        prompter.showError(parent, QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
 // What a form needs of the application around it (the main window provides it).
 class AppServices {
 public:
@@ -59,22 +72,13 @@ public:
     // "hm3" or "m3".
     virtual QString volumeUnit() const = 0;
 
-    // The main list's side of editing (the main window overrides these).
-    // Whether the group panel is open (then no editor opens).
-    virtual bool groupPanelOpen() const { return false; }
-    // The category text of the main list's hidden column 1 for water user
-    // recordNr ("1", "2", "3", "4" or "-1"); empty when there is no such row.
-    virtual QString mainListCategory(int recordNr) const;
-    // Copies the members of group recordNr into WatConsRec, lists them in the
-    // group panel and opens it.
-    virtual void openGroupPanel(int recordNr) { (void)recordNr; }
 };
 
-inline QString AppServices::mainListCategory(int recordNr) const
+// The same with the prompter of a form's services.
+template <typename Fn>
+bool Guarded(AppServices& services, QWidget* parent, Fn&& fn)
 {
-    if (recordNr < 0 || std::size_t(recordNr) >= velnor::WatUserRec.size())
-        return {};
-    return QString::number(velnor::WatUserRec[std::size_t(recordNr)].Category);
+    return Guarded(services.prompter(), parent, std::forward<Fn>(fn));
 }
 
 } // namespace velnor::ui

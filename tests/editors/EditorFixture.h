@@ -2,8 +2,9 @@
 
 #include "ScriptedPrompter.h"
 
+#include "app/MainList.h"
 #include "editors/EditorSupport.h"
-#include "editors/GridCells.h"
+#include "widgets/GridCells.h"
 #include "widgets/Services.h"
 
 #include "core/DataTables.h"
@@ -17,10 +18,12 @@ namespace velnor::test {
 // Test files say `using namespace velnor::test;` and see the model and the forms.
 using namespace velnor;
 using namespace velnor::ui;
+using namespace velnor::app;
 
-// The main window's services as the editors see them: a scripted prompter,
-// the changed mark, the list rebuilds, help requests and the volume unit.
-class FakeServices : public ui::AppServices {
+// The main window's services as the editors and the dispatch see them: a
+// scripted prompter, the changed mark, the list rebuilds, help requests, the
+// volume unit and the group panel.
+class FakeServices : public ui::AppServices, public app::MainList {
 public:
     ScriptedPrompter prompter_;
     bool changed = false;

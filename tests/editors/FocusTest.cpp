@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        dispatch = std::make_unique<TEditDispatch>(services, nullptr);
+        dispatch = std::make_unique<TEditDispatch>(services, services, nullptr);
     }
     void TearDown() override
     {

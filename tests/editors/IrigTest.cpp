@@ -441,7 +441,7 @@ TEST_F(IrigTest, GetRecDataShowsTheStoredDataOfEachMethod)
     WatConsRec.resize(1); // the caller has copied the crops
     irig->GetRecData(0);
     EXPECT_EQ(irig->EdtTopo->text(), "Valley");
-    EXPECT_EQ(meteo->Memo1->text(), "0");
+    EXPECT_EQ(meteo->RecordIndex(), 0);
     EXPECT_EQ(meteo->method(), irmMBC);
     EXPECT_EQ(Column(grid(), 1, 1, 12), Texts(Temps));
     EXPECT_EQ(Column(grid(), 2, 1, 12), Repeat("65"));
@@ -471,7 +471,7 @@ TEST_F(IrigTest, GetRecDataShowsTheStoredDataOfEachMethod)
 TEST_F(IrigTest, AcceptedMeteorologicalDataRecomputeTheCropsAndAreStoredAtOnce)
 {
     WatUserRec.append();
-    meteo->Memo1->setText("0");
+    meteo->SetRecordIndex(0);
     EnterBlaneyCriddle();
     AddCrop("10");
     irig->RecalculateNeeds();

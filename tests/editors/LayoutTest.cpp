@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        dispatch = std::make_unique<TEditDispatch>(services, nullptr);
+        dispatch = std::make_unique<TEditDispatch>(services, services, nullptr);
     }
 
     // Shows the dialog, checks it and saves its picture when asked to.

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        dispatch = std::make_unique<TEditDispatch>(services, nullptr);
+        dispatch = std::make_unique<TEditDispatch>(services, services, nullptr);
     }
 
     // Answers the next exec() with a callback that runs on the shown dialog.
@@ -75,7 +75,7 @@ TEST_F(DispatchTest, FormsAreCreatedInTheProgramsOrder)
 {
     CreationRecorder recorder;
     qApp->installEventFilter(&recorder);
-    TEditDispatch second(services, nullptr);
+    TEditDispatch second(services, services, nullptr);
     qApp->removeEventFilter(&recorder);
     const std::vector<std::pair<const QObject*, const char*>> order = {
         {&second.FormWatSup(), "FormWatSup"},       {&second.FormIndust(), "FormIndust"},
@@ -296,7 +296,7 @@ TEST_F(DispatchTest, IrrigationFlowFromNewUserToReopening)
         EXPECT_EQ(Column(grid, 0, 1, 3), (QStringList{"January", "February", "March"}));
         EXPECT_EQ(Column(grid, 1, 1, 12), Repeat(""));
         EXPECT_TRUE(meteo.EdtPhi->text().isEmpty());
-        EXPECT_EQ(meteo.Memo1->text(), "0");
+        EXPECT_EQ(meteo.RecordIndex(), 0);
 
         irig.ToolBtnAddClick();
         EXPECT_EQ(prompter().errors(), QStringList{"Meteorological Data must be given first!"});
