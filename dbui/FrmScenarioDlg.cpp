@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -526,6 +527,8 @@ void TFrmScenarioDlg::ToolButton1Click()
         return;
     db::TKyProject project;
     TFrmProjectDlg form(prompter_, this);
+    auto* help = new QShortcut(QKeySequence::HelpContents, &form);
+    connect(help, &QShortcut::activated, this, [this] { requestHelp(); });
     form.showProjectForm(*FSession, parentDlg_.Model, &project);
     updateForm(project.id);
     // What follows is naming the scenario: the keyboard goes back to this

@@ -196,6 +196,8 @@ void TLoginDialog::Execute()
     prompt.edtDatabaseServer->setText(Session->HostName);
     prompt.edtDatabasePort->setText(QString::number(Session->Port));
     prompt.setWindowTitle(Caption);
+    prompt.setHelpContext(ctxtDatabase);
+    prompt.setHelpHandler(helpHandler);
     for (int attempt = 0; attempt < Retries; ++attempt) {
         if (prompter_.exec(prompt) != QDialog::Accepted)
             return;

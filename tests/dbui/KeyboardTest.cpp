@@ -172,4 +172,42 @@ TEST_F(DbDialogsKeyboard, ArrowKeysChooseAScenarioEnterLoadsEscapeCancels)
     EXPECT_EQ(Count("scenarios"), 2);
 }
 
+TEST_F(DbDialogsKeyboard, F1OnEveryDialogOpensTheDatabaseTopic)
+{
+    QStringList opened;
+    main->HelpRouter1().setOpener([&](const QUrl& url) {
+        opened << url.fileName();
+        return true;
+    });
+    const auto f1 = [](QWidget& form) {
+        ShowActive(form);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        form.hide();
+    };
+    formDB->ZConnection1.Disconnect();
+    prompter.execQueue = {[&](QDialog& d) {
+                              f1(d);
+                              return int(QDialog::Rejected);
+                          },
+                          [&](QDialog& d) {
+                              auto& f = dynamic_cast<TFrmSaveScenarioDlg&>(d);
+                              f1(f);
+                              prompter.execQueue.push_front([&](QDialog& pd) {
+                                  f1(pd);
+                                  return int(QDialog::Rejected);
+                              });
+                              f.ToolButton1Click();
+                              return int(QDialog::Rejected);
+                          }};
+    formDB->DatabaseConnect();
+    EXPECT_FALSE(formDB->ZConnection1.Connected());
+    prompter.execQueue.push_front(Login());
+    db::TKyWnScenario scen;
+    formDB->DatabaseConnect();
+    EXPECT_FALSE(formDB->SaveScenarioDialog1.execute(&scen));
+    const QString topic = app::THelpRouter::TopicFile(ctxtDatabase);
+    EXPECT_EQ(opened, (QStringList{topic, topic, topic})) << "login, save, project";
+    EXPECT_TRUE(prompter.errors().isEmpty());
+}
+
 } // namespace velnor::dbui::test
