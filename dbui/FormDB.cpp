@@ -77,6 +77,14 @@ TFormDB::TFormDB(ui::AppServices& services, std::function<void(const QString&)> 
     SaveScenarioDialog1.Caption = QStringLiteral("Save Scenario");
     SaveScenarioDialog1.Session = &ZConnection1;
     SaveScenarioDialog1.Model = db::KyVelnor;
+    // F1 on the login prompt, the open and save forms and the project form.
+    const auto help = [&services](int context) { services.showHelp(context); };
+    LoginDialog1.helpHandler = help;
+    for (TFrmScenarioDlg* form : {static_cast<TFrmScenarioDlg*>(OpenScenarioDialog1.OpenScenarioForm.get()),
+                                  static_cast<TFrmScenarioDlg*>(SaveScenarioDialog1.SaveScenarioForm.get())}) {
+        form->setHelpContext(ctxtDatabase);
+        form->setHelpHandler(help);
+    }
     Loaded();
     // Options that cannot be read leave the defaults; the next login writes
     // them anew.

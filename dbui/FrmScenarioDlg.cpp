@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -199,6 +202,7 @@ TFrmScenarioDlg::TFrmScenarioDlg(ui::Prompter& prompter, TScenarioDialog& parent
             guarded([&] { StringGrid1SelectCell(col, row); });
     });
     connect(StringGrid1, &ui::TKyStringGrid::doubleClicked, this, [this] { StringGrid1DblClick(); });
+    StringGrid1->installEventFilter(this);
     tabLayout->addWidget(StringGrid1);
     PageControl1->addTab(tabSheet3, tr("Scenarios"));
     // Room for the three columns (163 + 87 + 64) and a scroll bar.
@@ -215,6 +219,8 @@ TFrmScenarioDlg::TFrmScenarioDlg(ui::Prompter& prompter, TScenarioDialog& parent
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: rgb(255,251,240); }"));
     Memo1->setTabChangesFocus(true);
+    // The description keeps its room when the grid's columns grow.
+    Memo1->setMinimumWidth(std::max(120, Panel5->fontMetrics().horizontalAdvance(Panel5->text()) + 16));
     right->addWidget(Panel5);
     right->addWidget(Memo1, 1);
     middle->addLayout(right, 1);
@@ -272,6 +278,66 @@ void TFrmScenarioDlg::Button1Press()
         accept();
 }
 
+void TFrmScenarioDlg::reject()
+{
+    SetSelectedScenario(nullptr);
+    SavedScenario = false;
+    TLForm::reject();
+}
+
+int TFrmScenarioDlg::rowForKey(int key) const
+{
+    const int n = static_cast<int>(parentDlg_.ListScenario.size());
+    const int rowHeight = std::max(1, StringGrid1->DefaultRowHeight());
+    const int page = std::max(1, StringGrid1->viewport()->height() / rowHeight - 1);
+    const int current = selectedGridLine_;
+    int row = -1;
+    switch (key) {
+    case Qt::Key_Down: row = current < 1 ? 1 : current + 1; break;
+    case Qt::Key_Up: row = current < 1 ? 1 : current - 1; break;
+    case Qt::Key_PageDown: row = current < 1 ? 1 : current + page; break;
+    case Qt::Key_PageUp: row = current < 1 ? 1 : current - page; break;
+    case Qt::Key_Home: row = 1; break;
+    case Qt::Key_End: row = n; break;
+    default: return -1;
+    }
+    return n < 1 ? 0 : std::clamp(row, 1, n);
+}
+
+bool TFrmScenarioDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
+        const int row = rowForKey(static_cast<QKeyEvent*>(event)->key());
+        if (row >= 0) {
+            if (row > 0) {
+                StringGrid1->setCurrentCell(0, row);
+                guarded([&] { StringGrid1SelectCell(0, row); });
+            }
+            return true;
+        }
+    }
+    return TLForm::eventFilter(watched, event);
+}
+
+void TFrmScenarioDlg::fitColumns()
+{
+    const QFontMetrics fm(StringGrid1->font());
+    static constexpr int designWidths[] = {163, 87, 64};
+    int total = 0;
+    for (int c = 0; c < 3; ++c) {
+        int width = designWidths[c];
+        for (int r = 0; r < StringGrid1->RowCount(); ++r)
+            width = std::max(width, fm.horizontalAdvance(StringGrid1->Cells(c, r)) + 8);
+        StringGrid1->setColWidths(c, width);
+        total += width;
+    }
+    // The columns, the grid's frame and a vertical scroll bar, inside the page.
+    const int scrollBar = StringGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StringGrid1);
+    PageControl1->setMinimumWidth(std::max(340, total + scrollBar + 2 * StringGrid1->frameWidth() + 12));
+    if (isVisible())
+        resize(size().expandedTo(minimumSizeHint()));
+}
+
 void TFrmScenarioDlg::drawGridCell(QPainter& p, int col, int row, const QRect& rect)
 {
     if (row < 1)
@@ -308,6 +374,7 @@ int TFrmScenarioDlg::run(db::Connection& session1, int DefaultProjectID, bool re
 void TFrmScenarioDlg::showEvent(QShowEvent* event)
 {
     TLForm::showEvent(event);
+    resize(size().expandedTo(minimumSizeHint()));
     // Centred on the screen.
     if (QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
@@ -365,6 +432,7 @@ void TFrmScenarioDlg::SetSelectedProject(const std::shared_ptr<db::TKyProject>& 
         StringGrid1->setCells(1, k + 1, DateText(s->last_date));
         StringGrid1->setCells(2, k + 1, Q(s->last_user));
     }
+    fitColumns();
     SetSelectedScenario(nullptr);
     StringGrid1->viewport()->update();
 }
@@ -459,8 +527,15 @@ void TFrmScenarioDlg::ToolButton1Click()
         return;
     db::TKyProject project;
     TFrmProjectDlg form(prompter_, this);
+    auto* help = new QShortcut(QKeySequence::HelpContents, &form);
+    connect(help, &QShortcut::activated, this, [this] { requestHelp(); });
     form.showProjectForm(*FSession, parentDlg_.Model, &project);
     updateForm(project.id);
+    // What follows is naming the scenario: the keyboard goes back to this
+    // form's name box, not to the tool button or the grid it came from.
+    activateWindow();
+    ComboBox2->setFocus(Qt::OtherFocusReason);
+    ComboBox2->lineEdit()->selectAll();
 }
 
 void TFrmScenarioDlg::ToolButton2Click()
@@ -498,8 +573,6 @@ void TFrmScenarioDlg::ToolButton3Click()
 
 void TFrmScenarioDlg::Button2Click()
 {
-    SetSelectedScenario(nullptr);
-    SavedScenario = false;
     reject();
 }
 

@@ -95,6 +95,10 @@ protected:
             const QString& action);
     void removeRemembered(int i);
     void showEvent(QShowEvent* event) override;
+    // Cancel, the close box and Escape: nothing selected, nothing saved.
+    void reject() override;
+    // The arrow keys, Home, End and the page keys on the grid select a scenario.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Runs a handler inside the modal form; an error is shown, the form stays.
     bool guarded(const std::function<void()>& handler);
     virtual bool closesWithButton1() const { return false; }
@@ -113,6 +117,12 @@ protected:
 
 private:
     void drawGridCell(QPainter& painter, int col, int row, const QRect& rect);
+    // Widens the grid's columns to their texts (never below their design
+    // widths) and the form with them.
+    void fitColumns();
+    // The grid row a navigation key moves the selection to; -1 for a key that
+    // does not move it.
+    int rowForKey(int key) const;
 
     std::vector<std::shared_ptr<db::TKyScenario>> remembered_;
 };

@@ -150,8 +150,15 @@ void TFrmLoginPrompt::SetExtended(bool extended)
 {
     isExtented_ = extended;
     ExtendButton->setText(extended ? QStringLiteral("<<<") : QStringLiteral(">>>"));
-    for (QLineEdit* e : {edtDatabase, edtDatabaseServer, edtDatabasePort})
+    // The compact prompt is too low for the database rows: they are hidden
+    // there, not just cut off by the window's edge.
+    for (QLineEdit* e : {edtDatabase, edtDatabaseServer, edtDatabasePort}) {
         e->setEnabled(extended);
+        e->setVisible(extended);
+    }
+    for (const char* name : {"lblDatabase", "lblDatabaseServer", "lblDatabasePort"})
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(name)))
+            label->setVisible(extended);
     setFixedSize(width(), extended ? ExtendedHeight : CompactHeight);
 }
 
@@ -189,6 +196,8 @@ void TLoginDialog::Execute()
     prompt.edtDatabaseServer->setText(Session->HostName);
     prompt.edtDatabasePort->setText(QString::number(Session->Port));
     prompt.setWindowTitle(Caption);
+    prompt.setHelpContext(ctxtDatabase);
+    prompt.setHelpHandler(helpHandler);
     for (int attempt = 0; attempt < Retries; ++attempt) {
         if (prompter_.exec(prompt) != QDialog::Accepted)
             return;

@@ -20,6 +20,9 @@ class Prompter;
 
 namespace velnor::dbui {
 
+// The help context of the database dialogs: login, open, save and project.
+inline constexpr int ctxtDatabase = 60;
+
 // The program's one database session: the settings of the next connect and,
 // while connected, the connection itself. A server "name" that begins with a
 // slash is a socket directory, as libpq takes it.
@@ -96,6 +99,8 @@ public:
     // Shown while connecting; replaced by tests, which have no screen to show
     // a modeless box on. Gets the text, returns what removes the box again.
     std::function<std::function<void()>(const QString&)> showBusyBox;
+    // Where F1 on the prompt goes (with ctxtDatabase); none: F1 does nothing.
+    std::function<void(int)> helpHandler;
 
 private:
     ui::Prompter& prompter_;

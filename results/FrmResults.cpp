@@ -321,6 +321,8 @@ TFormResults::Page TFormResults::buildPage(const char* pageName, const QString& 
     p.chart->setRenderHint(QPainter::Antialiasing);
     p.chart->setBackgroundBrush(Qt::white);
     p.chart->setMinimumSize(120, 120);
+    // Nothing to do on a chart by keyboard; Tab goes on to the next page's controls.
+    p.chart->setFocusPolicy(Qt::NoFocus);
     rightPart.layout->addWidget(p.chart, 1);
 
     p.splitter->addWidget(left);

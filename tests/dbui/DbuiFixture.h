@@ -158,4 +158,20 @@ protected:
     TFormDB* formDB = nullptr;
 };
 
+// The same, logged in to the test database before each test.
+class ConnectedFormsTest : public FormsDbTest {
+protected:
+    void SetUp() override
+    {
+        FormsDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        prompter.execQueue = {Login()};
+        formDB->DatabaseConnect();
+        ASSERT_TRUE(formDB->ZConnection1.Connected());
+        prompter.clear();
+    }
+    db::Connection& Session() { return formDB->ZConnection1.Conn(); }
+};
+
 } // namespace velnor::dbui::test

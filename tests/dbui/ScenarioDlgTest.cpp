@@ -14,19 +14,8 @@ namespace velnor::dbui::test {
 
 using db::test::SaveAsNew;
 
-class ScenarioDlgTest : public FormsDbTest {
+class ScenarioDlgTest : public ConnectedFormsTest {
 protected:
-    void SetUp() override
-    {
-        FormsDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        prompter.execQueue = {Login()};
-        formDB->DatabaseConnect();
-        ASSERT_TRUE(formDB->ZConnection1.Connected());
-        prompter.clear();
-    }
-    db::Connection& Session() { return formDB->ZConnection1.Conn(); }
     // Stores an empty scenario `name` in project `project` (a new one unless
     // it exists among those already made here) and commits.
     int Store(const std::string& project, const std::string& name)
