@@ -1,5 +1,6 @@
 #include "app/HelpRouter.h"
 
+#include "dbui/Login.h"
 #include "widgets/Services.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ constexpr Topic Topics[] = {
     {ctxtResultsTotal, "results-totals.html"},
     {ctxtResultsWaterUser, "results-water-user.html"},
     {ctxtResultsWaterUserCategory, "results-category.html"},
+    {dbui::ctxtDatabase, "database.html"},
 };
 
 THelpRouter::Opener DesktopOpener()
