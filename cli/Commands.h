@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WaterUser.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <istream>
@@ -19,8 +21,8 @@ void EtoCommand(const std::vector<std::string>& args, std::istream& in, std::ost
 void ComputeCommand(const std::vector<std::string>& args, std::ostream& out);
 int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// Replaces the working scenario by the one described, through the editors' operations.
-// Throws InputError with the editors' messages.
-void BuildScenario(const nlohmann::json& scenario);
+// The scenario described, built through the editors' operations (the working
+// scenario is left alone). Throws InputError with the editors' messages.
+WaterUserList BuildScenario(const nlohmann::json& scenario);
 
 } // namespace velnor::cli

@@ -159,10 +159,10 @@ const json& ListOf(const json& entry, const char* key)
     return entry[key];
 }
 
-int AppendRecord()
+int AppendRecord(WaterUserList& users)
 {
-    WatUserRec.append();
-    return static_cast<int>(WatUserRec.size()) - 1;
+    users.append();
+    return static_cast<int>(users.size()) - 1;
 }
 
 void RequireSomething(const json& list)
@@ -171,7 +171,7 @@ void RequireSomething(const json& list)
         throw InputError(NothingToAddMessage);
 }
 
-void AddWaterSupply(const json& entry, int id, const std::string& toponym)
+void AddWaterSupply(WaterUserList& users, const json& entry, int id, const std::string& toponym)
 {
     const auto population = Count(entry, "population");
     Months consumption = TblWatSupCons;
@@ -184,14 +184,14 @@ void AddWaterSupply(const json& entry, int id, const std::string& toponym)
     if (const auto failure = CheckWaterSupply(population, values))
         throw InputError(MessageText(*failure));
     consumption = AsMonths(values);
-    AddRecordSup(id, toponym, *population, consumption, AppendRecord());
+    AddRecordSup(users, id, toponym, *population, consumption, AppendRecord(users));
 }
 
-void AddFarming(const json& entry, int id, const std::string& toponym)
+void AddFarming(WaterUserList& users, const json& entry, int id, const std::string& toponym)
 {
     const json& animals = ListOf(entry, "animals");
     RequireSomething(animals);
-    WatConsRec.clear();
+    ConsumptorList cons;
     for (std::size_t n = 0; n < animals.size(); ++n) {
         const json& animal = ItemOf(animals, n, "Animal", R"({"animal": "Cattles", "count": 100})");
         const int row = ReferenceIndex(animal.value("animal", json()), AnimalsRec, FindAnimIndxName);
@@ -204,21 +204,21 @@ void AddFarming(const json& entry, int id, const std::string& toponym)
         }
         ThrowIfAny(CheckFarmEntry(row != NotFound, count, values));
 
-        const int irec = static_cast<int>(WatConsRec.size());
-        AddExRecFarm(AnimalsRec[static_cast<std::size_t>(row)].Id, *count, irec);
+        const int irec = static_cast<int>(cons.size());
+        AddExRecFarm(cons, AnimalsRec[static_cast<std::size_t>(row)].Id, *count, irec);
         if (consumption)
-            WatConsRec[static_cast<std::size_t>(irec)].TblConsp = *consumption;
+            cons[static_cast<std::size_t>(irec)].TblConsp = *consumption;
     }
-    for (std::size_t i = 0; i < WatConsRec.size(); ++i)
-        AddExRecFarm(WatConsRec[i].CnsmpId, WatConsRec[i].UnitsNum, static_cast<int>(i));
-    ExToIntRec(CatFarming, toponym, id, AppendRecord());
+    for (std::size_t i = 0; i < cons.size(); ++i)
+        AddExRecFarm(cons, cons[i].CnsmpId, cons[i].UnitsNum, static_cast<int>(i));
+    ExToIntRec(users, cons, CatFarming, toponym, id, AppendRecord(users));
 }
 
-void AddIndustry(const json& entry, int id, const std::string& toponym)
+void AddIndustry(WaterUserList& users, const json& entry, int id, const std::string& toponym)
 {
     const json& branches = ListOf(entry, "branches");
     RequireSomething(branches);
-    WatConsRec.clear();
+    ConsumptorList cons;
     for (std::size_t n = 0; n < branches.size(); ++n) {
         const json& branch = ItemOf(branches, n, "Branch", R"({"branch": "Food", "units": 2})");
         const int row = ReferenceIndex(branch.value("branch", json()), IndustRec, FindIndIndxName);
@@ -238,17 +238,17 @@ void AddIndustry(const json& entry, int id, const std::string& toponym)
             discharge = MonthValues(branch, "discharge");
         ThrowIfAny(CheckIndustryEntry(row != NotFound, units, intake, discharge));
 
-        const int irec = static_cast<int>(WatConsRec.size());
-        AddExRecInd(IndustRec[static_cast<std::size_t>(row)].Id, *units, irec);
-        TWaterConsumptor& c = WatConsRec[static_cast<std::size_t>(irec)];
+        const int irec = static_cast<int>(cons.size());
+        AddExRecInd(cons, IndustRec[static_cast<std::size_t>(row)].Id, *units, irec);
+        TWaterConsumptor& c = cons[static_cast<std::size_t>(irec)];
         c.TblIntake = AsMonths(intake);
         c.TblDisch = AsMonths(discharge);
         for (std::size_t m = 0; m < 12; ++m)
             c.TblConsp[m] = c.TblIntake[m] - c.TblDisch[m];
     }
-    for (std::size_t i = 0; i < WatConsRec.size(); ++i)
-        AddExRecInd(WatConsRec[i].CnsmpId, WatConsRec[i].UnitsNum, static_cast<int>(i));
-    ExToIntRec(CatIndustry, toponym, id, AppendRecord());
+    for (std::size_t i = 0; i < cons.size(); ++i)
+        AddExRecInd(cons, cons[i].CnsmpId, cons[i].UnitsNum, static_cast<int>(i));
+    ExToIntRec(users, cons, CatIndustry, toponym, id, AppendRecord(users));
 }
 
 MeteoInput IrrigationMeteo(const json& entry)
@@ -280,12 +280,12 @@ MeteoInput IrrigationMeteo(const json& entry)
     return CheckMeteoData(method, rows, latitude, zone);
 }
 
-void AddIrrigation(const json& entry, int id, const std::string& toponym)
+void AddIrrigation(WaterUserList& users, const json& entry, int id, const std::string& toponym)
 {
     const MeteoInput meteo = IrrigationMeteo(entry);
     const json& crops = ListOf(entry, "crops");
     RequireSomething(crops);
-    WatConsRec.clear();
+    ConsumptorList cons;
     for (std::size_t n = 0; n < crops.size(); ++n) {
         const json& crop = ItemOf(crops, n, "Crop", R"({"crop": "Cereals: Wheat", "area": 10, "sowing_day": 300})");
         const int row = ReferenceIndex(crop.value("crop", json()), CropsRec, FindCropIndxName);
@@ -304,17 +304,17 @@ void AddIrrigation(const json& entry, int id, const std::string& toponym)
         }
         ThrowIfAny(CheckCropEntry(row != NotFound, area, sowing, kcValues));
 
-        const int irec = static_cast<int>(WatConsRec.size());
-        AddExRecIrig(meteo.data, meteo.phi, meteo.arid, sowing, meteo.method, CropsRec[static_cast<std::size_t>(row)].Id,
+        const int irec = static_cast<int>(cons.size());
+        AddExRecIrig(cons, meteo.data, meteo.phi, meteo.arid, sowing, meteo.method, CropsRec[static_cast<std::size_t>(row)].Id,
                      *area, irec);
-        TWaterConsumptor& c = WatConsRec[static_cast<std::size_t>(irec)];
+        TWaterConsumptor& c = cons[static_cast<std::size_t>(irec)];
         if (kc)
             std::copy(kc->begin(), kc->end(), c.TblKc.begin());
     }
-    RecomputeCrops(WatConsRec, meteo.data, meteo.phi, meteo.arid, meteo.method, CropsRec);
-    const int irec = AppendRecord();
-    AddMeteoData(meteo.data, meteo.phi, meteo.arid, meteo.method, irec);
-    ExToIntRec(CatIrrigation, toponym, id, irec);
+    RecomputeCrops(cons, meteo.data, meteo.phi, meteo.arid, meteo.method, CropsRec);
+    const int irec = AppendRecord(users);
+    AddMeteoData(users, meteo.data, meteo.phi, meteo.arid, meteo.method, irec);
+    ExToIntRec(users, cons, CatIrrigation, toponym, id, irec);
 }
 
 // A member as the description gives it, shortened for a message.
@@ -328,12 +328,12 @@ std::string Shown(const json& member)
     return text;
 }
 
-void AddGroup(const json& entry, int id, const std::string& toponym, const Built& built)
+void AddGroup(WaterUserList& users, const json& entry, int id, const std::string& toponym, const Built& built)
 {
     const json& members = ListOf(entry, "members");
     if (members.empty())
         throw InputError("A group needs at least one member");
-    WatConsRec.clear();
+    ConsumptorList cons;
     std::unordered_set<int> listed;
     listed.reserve(members.size());
     for (const json& member : members) {
@@ -342,16 +342,16 @@ void AddGroup(const json& entry, int id, const std::string& toponym, const Built
         if (found == built.position.end())
             throw InputError("Group member " + Shown(member) + " is not a water user defined before the group");
         const int index = found->second;
-        if (WatUserRec[static_cast<std::size_t>(index)].Category == CatGroup)
+        if (users[static_cast<std::size_t>(index)].Category == CatGroup)
             throw InputError("Group member " + Shown(member) + " is a group; groups cannot contain groups");
         if (!listed.insert(*memberId).second)
             throw InputError("Group member " + Shown(member) + " is listed twice");
-        AddExRecGrpAt(*memberId, index, static_cast<int>(WatConsRec.size()));
+        AddExRecGrpAt(cons, users, *memberId, index, static_cast<int>(cons.size()));
     }
-    ExToIntRec(CatGroup, toponym, id, AppendRecord());
+    ExToIntRec(users, cons, CatGroup, toponym, id, AppendRecord(users));
 }
 
-void AddEntry(const json& entry, Built& built)
+void AddEntry(WaterUserList& users, const json& entry, Built& built)
 {
     if (!entry.is_object())
         throw InputError("A water user must be an object, not " + KindOf(entry));
@@ -381,22 +381,22 @@ void AddEntry(const json& entry, Built& built)
         throw InputError("The id " + std::to_string(id) + " is used twice");
     switch (categoryId) {
     case CatWaterSupply:
-        AddWaterSupply(entry, id, toponym);
+        AddWaterSupply(users, entry, id, toponym);
         break;
     case CatFarming:
-        AddFarming(entry, id, toponym);
+        AddFarming(users, entry, id, toponym);
         break;
     case CatIndustry:
-        AddIndustry(entry, id, toponym);
+        AddIndustry(users, entry, id, toponym);
         break;
     case CatIrrigation:
-        AddIrrigation(entry, id, toponym);
+        AddIrrigation(users, entry, id, toponym);
         break;
     default:
-        AddGroup(entry, id, toponym, built);
+        AddGroup(users, entry, id, toponym, built);
         break;
     }
-    built.position.emplace(id, static_cast<int>(WatUserRec.size()) - 1);
+    built.position.emplace(id, static_cast<int>(users.size()) - 1);
     built.largest = std::max(built.largest, id);
 }
 
@@ -466,20 +466,19 @@ std::string EntryName(const json& entry, std::size_t n)
 
 } // namespace
 
-void BuildScenario(const nlohmann::json& scenario)
+WaterUserList BuildScenario(const nlohmann::json& scenario)
 {
     if (!scenario.is_object() || !scenario.contains("water_users") || !scenario["water_users"].is_array())
         throw InputError("The scenario must be an object with a list \"water_users\"");
-    WatUserRec.clear();
-    WatConsRec.clear();
+    WaterUserList users;
     {
-        const GroupRefreshBatch batch;
+        const GroupRefreshBatch batch(users);
         std::size_t n = 0;
         Built built;
         for (const json& entry : scenario["water_users"]) {
             ++n;
             try {
-                AddEntry(entry, built);
+                AddEntry(users, entry, built);
             } catch (const VelnorError& e) {
                 throw InputError(EntryName(entry, n) + ": " + e.what());
             } catch (const json::exception& e) {
@@ -487,14 +486,14 @@ void BuildScenario(const nlohmann::json& scenario)
             }
         }
     }
-    WatConsRec.clear();
     // Values too large for a double overflow to infinity: a failure, not a need.
-    for (std::size_t i = 0; i < WatUserRec.size(); ++i) {
-        const TWaterUser& user = WatUserRec[i];
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        const TWaterUser& user = users[i];
         if (!std::isfinite(user.YearNeeds) ||
             !std::all_of(user.TblMonthNeeds.begin(), user.TblMonthNeeds.end(), [](double v) { return std::isfinite(v); }))
             throw InputError(EntryName(scenario["water_users"][i], i + 1) + ": Floating point overflow");
     }
+    return users;
 }
 
 void ComputeCommand(const std::vector<std::string>& args, std::ostream& out)
@@ -505,11 +504,11 @@ void ComputeCommand(const std::vector<std::string>& args, std::ostream& out)
                          "[--code-page NAME]");
     const bool m3 = ParseUnit(options);
     ApplyCodePage(options);
-    BuildScenario(ReadScenario(options.positional()[0]));
+    const WaterUserList users = BuildScenario(ReadScenario(options.positional()[0]));
     if (const auto exportPath = options.value("export"))
-        WriteExchangeFile(*exportPath, WatUserRec);
+        WriteExchangeFile(*exportPath, users);
     std::ostringstream table;
-    WriteNeedsTable(table, WatUserRec, m3);
+    WriteNeedsTable(table, users, m3);
     out << table.str();
 }
 

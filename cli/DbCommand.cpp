@@ -235,10 +235,11 @@ int Load(const Parsed& p, std::ostream& out)
     if (!db::HoldsModelData(conn, id))
         throw InputError("No scenario with ID '" + std::to_string(id) + "' holds data of this model");
     db::TKyWnScenario scen;
-    scen.LoadScenario(conn, id, WatUserRec);
+    WaterUserList users;
+    scen.LoadScenario(conn, id, users);
     if (const auto file = Option(p, "--export"))
-        WriteExchangeFile(*file, WatUserRec);
-    WriteNeedsTable(out, WatUserRec, unit == "m3");
+        WriteExchangeFile(*file, users);
+    WriteNeedsTable(out, users, unit == "m3");
     return 0;
 }
 

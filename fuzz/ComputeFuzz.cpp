@@ -10,6 +10,8 @@
 #include "core/ExchangeFile.h"
 #include "core/WaterUser.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -65,9 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(dir.listing() == "out.bin scenario.json", "an accepted description leaves " + dir.listing());
     Require(!out.str().empty(), "no needs table");
     const WaterUserList back = ReadExchangeFile(exported);
-    Require(back.size() == WatUserRec.size(), "the export does not hold every water user");
+    // The description was accepted, so it parses; built again, it gives the list that was exported.
+    const WaterUserList built = cli::BuildScenario(nlohmann::json::parse(std::string_view(reinterpret_cast<const char*>(data), size)));
+    Require(back.size() == built.size(), "the export does not hold every water user");
     for (std::size_t i = 0; i < back.size(); ++i) {
-        const TWaterUser& a = WatUserRec[i];
+        const TWaterUser& a = built[i];
         const TWaterUser& b = back[i];
         bool same = a.Category == b.Category && a.Geo_id == b.Geo_id && a.UnitsNum == b.UnitsNum &&
                     SameBits(a.YearNeeds, b.YearNeeds);
