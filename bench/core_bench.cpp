@@ -132,17 +132,21 @@ double TimeLargeGroup(int members)
     return Seconds(t1 - t0);
 }
 
-// Seconds of one compute of a generated scenario; the model keeps the result.
+// Seconds of one compute of a generated scenario. The command keeps nothing, so the
+// same scenario is built again, untimed, as the working one for what follows.
 double Compute(int total, bool withIds)
 {
     const auto path = std::filesystem::temp_directory_path() /
                       ("velnor-bench-scenario-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path) << GenerateScenario(total, 50, withIds).dump();
+    const json scenario = GenerateScenario(total, 50, withIds);
+    std::ofstream(path) << scenario.dump();
     std::ostringstream out, err;
     const auto t0 = std::chrono::steady_clock::now();
     const int status = cli::RunCompute({path.string()}, out, err);
     const auto t1 = std::chrono::steady_clock::now();
     std::filesystem::remove(path);
+    if (status == 0)
+        WatUserRec = cli::BuildScenario(scenario);
     if (status != 0 || WatUserRec.size() != static_cast<std::size_t>(total)) {
         std::cerr << err.str();
         std::exit(1);
