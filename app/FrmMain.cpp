@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "app/FrmPref.h"
+#include "app/MainListTexts.h"
 #include "core/ExchangeFile.h"
 #include "core/RcrdFuncs.h"
 #include "dbui/FormDB.h"
@@ -25,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace velnor::app {
 
@@ -50,12 +53,6 @@ std::optional<QColor> CategoryColor(int category)
 }
 
 namespace {
-
-QString CategoryName(int category)
-{
-    const int i = FindWatUsTypeIndxId(category);
-    return i == NotFound ? QString() : QString::fromStdString(WatUsTypRec[std::size_t(i)].Name);
-}
 
 // Column 0 of a data row in its category colour with black text; the category
 // is read from the row's hidden column 1.
@@ -127,14 +124,6 @@ QIcon ChartIcon()
     p.setPen(QPen(QColor(0, 64, 128), 2));
     p.drawPolyline(QPolygon({QPoint(4, 14), QPoint(8, 9), QPoint(12, 11), QPoint(17, 4)}));
     return QIcon(pm);
-}
-
-const QStringList& ListHeaders()
-{
-    static const QStringList headers{QStringLiteral("Category"), QStringLiteral("Category id"),
-                                     QStringLiteral("WaterUser id"), QStringLiteral("Toponym"),
-                                     QStringLiteral("Units")};
-    return headers;
 }
 
 } // namespace
@@ -392,38 +381,21 @@ void TFormMain::RefreshGrid()
     strGrdAllNeeds_->show();
 
     double total = 0;
-    for (const TWaterUser& u : WatUserRec)
+    // Read through the const list: a record handed out for writing is looked at
+    // again at the next lookup by identifier.
+    for (const TWaterUser& u : std::as_const(WatUserRec))
         if (u.Category != CatGroup)
             total += u.YearNeeds;
     if (formPref_)
         // A sum of needs that makes 0.1 hm3 counts as 0.1, rounding errors aside.
         formPref_->setUnit(total < 0.1 - 1e-12 ? QStringLiteral("m3") : QStringLiteral("hm3"));
     const bool hm3 = volumeUnit() == QLatin1String("hm3");
-    const double factor = hm3 ? 1.0 : 1e6;
 
-    std::vector<QString> cells((n + 1) * 6);
-    for (int c = 0; c < 5; ++c)
-        cells[std::size_t(c)] = ListHeaders()[c];
-    cells[5] = hm3 ? QStringLiteral("Needs (hm3/y)") : QStringLiteral("Needs (m3/y)");
-    QString names[5];
-    for (int c : {CatWaterSupply, CatFarming, CatIndustry, CatIrrigation}) // the frequent ones
-        names[c] = CategoryName(c);
-    for (std::size_t i = 0; i < n; ++i) {
-        const TWaterUser& u = WatUserRec[i];
-        QString* row = &cells[(i + 1) * 6];
-        QString name = u.Category >= 1 && u.Category <= 4 ? names[u.Category] : CategoryName(u.Category);
-        const int count = int(u.WatConsRec.size());
-        if (u.Category != CatWaterSupply)
-            name += QStringLiteral(" (%1)").arg(count);
-        row[0] = std::move(name);
-        row[1] = QString::number(u.Category);
-        row[2] = QString::number(u.Geo_id);
-        row[3] = ui::FromModel(u.Toponym.str());
-        row[4] = QString::number(u.Category == CatGroup ? count : u.UnitsNum);
-        row[5] = ui::FixedText("%5.3f", u.YearNeeds * factor);
-    }
+    // The rows are texted when they are painted or read.
+    const auto texts = std::make_shared<const MainListTexts>(WatUserRec, hm3);
     strGrdAllNeeds_->setFixedRows(1);
-    strGrdAllNeeds_->assign(6, int(n + 1), std::move(cells));
+    strGrdAllNeeds_->assignSource(texts->colCount(), texts->rowCount(),
+                                  [texts](int col, int row) { return texts->text(col, row); });
 }
 
 void TFormMain::refreshMenu()
@@ -491,7 +463,7 @@ void TFormMain::mnDeleteClick()
     std::vector<int> ids;
     for (int r = sel.Bottom; r >= std::max(sel.Top, 1); --r)
         if (std::size_t(r - 1) < WatUserRec.size())
-            ids.push_back(WatUserRec[std::size_t(r - 1)].Geo_id);
+            ids.push_back(std::as_const(WatUserRec)[std::size_t(r - 1)].Geo_id);
     for (int id : ids) {
         const int index = FindWatUsIndxId(id);
         if (index == NotFound)

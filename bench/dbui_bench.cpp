@@ -3,10 +3,8 @@
 // benchmark, against the database named by the PG* variables (see scripts/pg;
 // the schema from `velnor-cli db init`). Target: Open under 2 s.
 // Usage: dbui_bench [NUMBER_OF_WATER_USERS]
+#include "BenchApp.h"
 #include "BenchScenario.h"
-#include "ScriptedPrompter.h"
-#include "app/AppStart.h"
-#include "app/FrmMain.h"
 #include "core/RcrdFuncs.h"
 #include "dbui/FormDB.h"
 #include "dbui/FrmProjectDlg.h"
@@ -40,12 +38,10 @@ QString Env(const char* name, const char* fallback)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
-    QApplication qapp(argc, argv);
-    app::InitApplication(qapp);
-    test::ScriptedPrompter prompter;
-    const auto main = app::CreateForms(prompter);
+    bench::BenchApp forms(argc, argv);
+    test::ScriptedPrompter& prompter = forms.prompter;
+    app::TFormMain* const main = forms.main.get();
     dbui::TFormDB& formDB = *main->FormDB();
     // Log in to the PG* database without remembering it in the user's options.
     formDB.ApplOptions.LastLogonServer = Env("PGHOST", "localhost");

@@ -3,78 +3,36 @@
 // at disk speed, shown next to reading the same file alone).
 // Prints the figures; it is not a test.
 
-#include "ScriptedPrompter.h"
-#include "app/AppStart.h"
-#include "app/FrmMain.h"
+#include "BenchApp.h"
 #include "core/ExchangeFile.h"
-#include "core/RcrdFuncs.h"
 #include "widgets/KyStringGrid.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <string>
 #include <vector>
 
 using namespace velnor;
+using namespace velnor::bench;
 
 namespace {
-
 constexpr int Users = 100000;
-
-void BuildScenario()
-{
-    WatUserRec.clear();
-    WatUserRec.reserve(Users);
-    for (int i = 0; i < Users; ++i) {
-        TWaterUser& u = WatUserRec.append();
-        u.Category = (i % 10 == 9) ? CatGroup : 1 + i % 4;
-        u.Geo_id = i + 1;
-        u.Toponym = "Water user " + std::to_string(i + 1);
-        u.UnitsNum = 100 + i;
-        u.YearNeeds = 0.001 * (i % 97);
-        const int consumptors = u.Category == CatWaterSupply ? 0 : 1 + i % 5;
-        for (int c = 0; c < consumptors; ++c) {
-            TWaterConsumptor w;
-            w.CnsmpId = u.Category == CatGroup ? i - c : c + 1;
-            w.UnitsNum = 10;
-            w.yearneeds = u.YearNeeds / consumptors;
-            u.WatConsRec.push_back(w);
-        }
-    }
-}
-
-double Ms(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qapp(argc, argv);
-    app::InitApplication(qapp);
-    test::ScriptedPrompter prompter;
-    const auto main = app::CreateForms(prompter);
+    BenchApp forms(argc, argv);
+    test::ScriptedPrompter& prompter = forms.prompter;
+    app::TFormMain* const main = forms.main.get();
     main->resize(528, 600);
     main->show();
     QApplication::processEvents();
 
-    BuildScenario();
+    ListScenario(Users, true);
     std::vector<double> refresh;
     for (int run = 0; run < 7; ++run) {
         const auto t0 = std::chrono::steady_clock::now();

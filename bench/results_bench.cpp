@@ -2,9 +2,7 @@
 // (the totals shown and painted), filling the water-user chooser, showing one
 // user. Target for each: under 100 ms. Prints the figures; it is not a test.
 
-#include "ScriptedPrompter.h"
-#include "app/AppStart.h"
-#include "app/FrmMain.h"
+#include "BenchApp.h"
 #include "results/FrmResults.h"
 #include "results/ResultSums.h"
 
@@ -12,51 +10,12 @@
 #include <QComboBox>
 #include <QTabWidget>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <string>
-#include <vector>
 
 using namespace velnor;
+using namespace velnor::bench;
 
 namespace {
-
-// Every tenth entry is a group; a few identifiers repeat, as after an import of
-// merged files.
-void BuildScenario(int users)
-{
-    WatUserRec.clear();
-    WatUserRec.reserve(std::size_t(users));
-    for (int i = 0; i < users; ++i) {
-        TWaterUser& u = WatUserRec.append();
-        u.Category = (i % 10 == 9) ? CatGroup : 1 + i % 4;
-        u.Geo_id = (i % 1000 == 999) ? i : i + 1;
-        u.Toponym = "Water user " + std::to_string(i + 1);
-        for (int m = 0; m < 12; ++m)
-            u.TblMonthNeeds[std::size_t(m)] = 0.0001 * (1 + (i + m) % 17);
-        u.YearNeeds = 0.0012 * (1 + i % 17);
-    }
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& f, int runs)
-{
-    std::vector<double> t;
-    for (int r = 0; r < runs; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return Median(t);
-}
 
 void Line(const char* what, double ms)
 {
@@ -67,18 +26,16 @@ void Line(const char* what, double ms)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qapp(argc, argv);
-    app::InitApplication(qapp);
-    test::ScriptedPrompter prompter;
-    const auto main = app::CreateForms(prompter);
+    BenchApp forms(argc, argv);
+    test::ScriptedPrompter& prompter = forms.prompter;
+    app::TFormMain* const main = forms.main.get();
     main->show();
     QApplication::processEvents();
     ui::TFormResults& form = *main->FormResults();
 
     double distinct10k = 0;
     for (const int users : {10000, 100000}) {
-        BuildScenario(users);
+        ListScenario(users, false);
         main->refreshForm();
         QApplication::processEvents();
 

@@ -245,6 +245,8 @@ QString TKyStringGrid::Cells(int col, int row) const
 {
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_)
         return {};
+    if (source_)
+        return source_(col, row);
     return cells_[std::size_t(row) * std::size_t(colCount_) + std::size_t(col)];
 }
 
@@ -252,6 +254,7 @@ void TKyStringGrid::setCells(int col, int row, const QString& text)
 {
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_)
         return;
+    holdTexts();
     cells_[std::size_t(row) * std::size_t(colCount_) + std::size_t(col)] = text;
     model_->cellChanged(col, row);
 }
@@ -260,6 +263,7 @@ void TKyStringGrid::setRow(int row, const QStringList& texts)
 {
     if (row < 0 || row >= rowCount_)
         return;
+    holdTexts();
     const int n = std::min<int>(colCount_, int(texts.size()));
     for (int c = 0; c < n; ++c)
         cells_[std::size_t(row) * std::size_t(colCount_) + std::size_t(c)] = texts[c];
@@ -272,10 +276,33 @@ void TKyStringGrid::assign(int cols, int rows, std::vector<QString> cells)
     rows = std::max(rows, 0);
     cells.resize(std::size_t(cols) * std::size_t(rows));
     cells_ = std::move(cells);
+    source_ = nullptr;
     colCount_ = cols;
     rowCount_ = rows;
     colWidths_.resize(std::size_t(cols), 64);
     resetModel();
+}
+
+void TKyStringGrid::assignSource(int cols, int rows, CellSource source)
+{
+    cells_.clear();
+    source_ = std::move(source);
+    colCount_ = std::max(cols, 0);
+    rowCount_ = std::max(rows, 0);
+    colWidths_.resize(std::size_t(colCount_), 64);
+    resetModel();
+}
+
+void TKyStringGrid::holdTexts()
+{
+    if (!source_)
+        return;
+    std::vector<QString> cells(std::size_t(colCount_) * std::size_t(rowCount_));
+    for (int r = 0; r < rowCount_; ++r)
+        for (int c = 0; c < colCount_; ++c)
+            cells[std::size_t(r) * std::size_t(colCount_) + std::size_t(c)] = source_(c, r);
+    cells_ = std::move(cells);
+    source_ = nullptr;
 }
 
 void TKyStringGrid::setColCount(int n)
@@ -283,6 +310,7 @@ void TKyStringGrid::setColCount(int n)
     n = std::max(n, 0);
     if (n == colCount_)
         return;
+    holdTexts();
     std::vector<QString> cells(std::size_t(n) * std::size_t(rowCount_));
     const int keep = std::min(n, colCount_);
     for (int r = 0; r < rowCount_; ++r)
@@ -300,6 +328,7 @@ void TKyStringGrid::setRowCount(int n)
     n = std::max(n, 0);
     if (n == rowCount_)
         return;
+    holdTexts();
     rowCount_ = n;
     cells_.resize(std::size_t(n) * std::size_t(colCount_));
     resetModel();
@@ -752,7 +781,7 @@ void TKyStringGrid::saveToCSV(const QString& fileName) const
     for (int r = 0; r < rowCount_; ++r) {
         line.clear();
         for (int c = 0; c < colCount_; ++c) {
-            const QString& text = cells_[std::size_t(r) * std::size_t(colCount_) + std::size_t(c)];
+            const QString text = Cells(c, r);
             if (text.contains(QLatin1Char(',')))
                 line += '"' + text.toUtf8() + '"';
             else

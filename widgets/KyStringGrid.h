@@ -86,6 +86,13 @@ public:
     // Replaces size and content at once (fast path for big lists):
     // `cells` is row-major, rows * cols entries.
     void assign(int cols, int rows, std::vector<QString> cells);
+    // Replaces size and content with cells that are texted only when they are
+    // read or painted, so that a long list costs nothing until it is looked
+    // at. `source` gets grid coordinates (the header line is row 0) and must
+    // give the same text for a cell every time. The first change of a cell or
+    // of the grid's size takes every text in and drops the source.
+    using CellSource = std::function<QString(int col, int row)>;
+    void assignSource(int cols, int rows, CellSource source);
 
     int ColWidths(int col) const;
     void setColWidths(int col, int width);
@@ -182,6 +189,8 @@ private:
 
     int headerRows() const { return fixedRows_ >= 1 && rowCount_ >= 1 ? 1 : 0; }
     void resetModel();
+    // Takes the texts of the cell source in, before a cell or the size changes.
+    void holdTexts();
     void applySelectionPolicy();
     void updatePalette();
     void onSelectionChanged();
@@ -197,6 +206,7 @@ private:
     int fixedRows_ = 1;
     int fixedCols_ = 1;
     std::vector<QString> cells_;
+    CellSource source_;
     std::vector<int> colWidths_;
     std::vector<int> readOnlyCols_;
     int defaultRowHeight_ = KYSTRGRDDEFAULTROWHEIGHT;

@@ -233,6 +233,28 @@ TEST_F(MainTest, RebuildKeepsSelectionAndSelectedRec)
     EXPECT_EQ(main->selectedRec(), 2);
 }
 
+TEST_F(MainTest, ListShowsTheUsersAsOfTheLastRebuild)
+{
+    // The rows are texted when shown; what they show is still the scenario
+    // of the last refreshForm, whatever changed in between.
+    load({MakeUser(CatFarming, 1, "A", 0.5, 2, 7), MakeUser(CatWaterSupply, 2, "B", 0.25)});
+    WatUserRec[0].Toponym = "changed";
+    WatUserRec[0].WatConsRec.clear();
+    WatUserRec[0].YearNeeds = 9;
+    WatUserRec.append(MakeUser(CatIndustry, 3, "C", 1));
+    WatUserRec.erase(1);
+    main->resize(528, 300);
+    main->show();
+    QApplication::processEvents();
+    EXPECT_EQ(list().RowCount(), 3);
+    EXPECT_EQ(listRow(1), (QStringList{"Farming (2)", "2", "1", "A", "7", "0.500"}));
+    EXPECT_EQ(listRow(2), (QStringList{"Water Supply", "1", "2", "B", "10", "0.250"}));
+    EXPECT_EQ(main->mainListCategory(1), QStringLiteral("1"));
+    main->refreshForm();
+    EXPECT_EQ(listRow(1), (QStringList{"Farming (0)", "2", "1", "changed", "7", "9.000"}));
+    EXPECT_EQ(listRow(2), (QStringList{"Industry (0)", "3", "3", "C", "10", "1.000"}));
+}
+
 TEST_F(MainTest, NewAsksWhenChangedAndKeepsTheMark)
 {
     load({MakeUser(CatWaterSupply, 1, "A", 1)});

@@ -267,6 +267,63 @@ TEST(KyStringGrid, RowSelectionSpansWholeRowsAndSurvivesARebuild)
     EXPECT_EQ(g->Selection(), (TGridRect{0, 2, 3, 3}));
 }
 
+TEST(KyStringGrid, CellSourceTextsCellsOnDemandUntilTheFirstChange)
+{
+    // Cells of a source read, copy and save as held texts do, and no data row
+    // is asked for before it is read; a change takes every text in, so later
+    // reads no longer ask the source.
+    int asked = 0;
+    const auto source = [&asked](int col, int row) {
+        asked += row > 0 ? 1 : 0;
+        return row == 0 ? QStringLiteral("H%1").arg(col) : QStringLiteral("%1,%2").arg(col).arg(row);
+    };
+    auto g = MakeGrid(2, 3, {}, 1);
+    g->setOptions(goRangeSelect | goRowSelect);
+    g->setSelection({0, 2, 1, 2});
+    g->assignSource(3, 4, source);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(g->Selection(), (TGridRect{0, 2, 2, 2}));
+    EXPECT_EQ(Row(*g, 0), (QStringList{"H0", "H1", "H2"}));
+    EXPECT_EQ(g->Cells(2, 3), QStringLiteral("2,3"));
+    EXPECT_EQ(g->Cells(3, 1), QString());
+    EXPECT_EQ(g->Cells(0, 4), QString());
+    g->clickPopupMenu(QStringLiteral("mnItemCopy"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("0,2\t1,2\t2,2\r\n"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.csv"));
+    g->saveToCSV(path);
+    EXPECT_EQ(ReadFile(path), QByteArray("H0,H1,H2\r\n\"0,1\",\"1,1\",\"2,1\"\r\n\"0,2\",\"1,2\",\"2,2\"\r\n"
+                                         "\"0,3\",\"1,3\",\"2,3\"\r\n"));
+
+    g->setCells(1, 2, QStringLiteral("x"));
+    asked = 0;
+    EXPECT_EQ(Row(*g, 2), (QStringList{"0,2", "x", "2,2"}));
+    g->setRowCount(5);
+    EXPECT_EQ(Row(*g, 4), (QStringList{"", "", ""}));
+    EXPECT_EQ(g->Cells(2, 3), QStringLiteral("2,3"));
+    EXPECT_EQ(asked, 0);
+
+    // A new source, or held texts, replace the whole content.
+    g->assignSource(3, 2, source);
+    EXPECT_EQ(g->Cells(1, 1), QStringLiteral("1,1"));
+    g->setColCount(4);
+    EXPECT_EQ(Row(*g, 1), (QStringList{"0,1", "1,1", "2,1", ""}));
+    g->assignSource(1, 2, source);
+    g->assign(1, 1, {QStringLiteral("held")});
+    EXPECT_EQ(g->Cells(0, 0), QStringLiteral("held"));
+    EXPECT_EQ(g->Cells(0, 1), QString());
+
+    // Shown, a long list asks only for the rows in sight.
+    g->assignSource(3, 100000, source);
+    g->resize(300, 200);
+    g->show();
+    asked = 0;
+    QApplication::processEvents();
+    g->viewport()->repaint();
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(asked, 3 * 30);
+}
+
 TEST(KyStringGrid, MouseToCellCountsTheHeaderLineAsRowZero)
 {
     auto g = MakeGrid(2, 4, {}, 1);
