@@ -281,17 +281,22 @@ LANGUAGE plpgsql AS $$
 DECLARE
     col text := TG_ARGV[0];
     parent text := TG_ARGV[1];
+    keys bigint;
+    found bigint;
     missing text;
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM new_rows) THEN
         RETURN NULL;
     END IF;
-    EXECUTE format('SELECT count(*) FROM (SELECT 1 FROM %I.%I p WHERE p.id IN (SELECT n.%I FROM new_rows n)'
-                   ' FOR KEY SHARE OF p) locked', TG_TABLE_SCHEMA, parent, col);
-    EXECUTE format('SELECT n.%1$I::text FROM new_rows n WHERE n.%1$I IS NOT NULL'
-                   ' AND NOT EXISTS (SELECT 1 FROM %2$I.%3$I p WHERE p.id = n.%1$I) LIMIT 1',
-                   col, TG_TABLE_SCHEMA, parent) INTO missing;
-    IF missing IS NOT NULL THEN
+    -- One probe of the parent's key index per distinct key, locking what it
+    -- finds; a parent deleted meanwhile is not found.
+    EXECUTE format('SELECT count(*), count(p.id) FROM (SELECT DISTINCT n.%1$I AS k FROM new_rows n'
+                   ' WHERE n.%1$I IS NOT NULL) n LEFT JOIN LATERAL (SELECT p.id FROM %2$I.%3$I p WHERE p.id = n.k'
+                   ' FOR KEY SHARE) p ON true', col, TG_TABLE_SCHEMA, parent) INTO keys, found;
+    IF found < keys THEN
+        EXECUTE format('SELECT n.%1$I::text FROM new_rows n WHERE n.%1$I IS NOT NULL'
+                       ' AND NOT EXISTS (SELECT 1 FROM %2$I.%3$I p WHERE p.id = n.%1$I) LIMIT 1',
+                       col, TG_TABLE_SCHEMA, parent) INTO missing;
         RAISE EXCEPTION 'insert or update on table "%" violates its reference to table "%"', TG_TABLE_NAME, parent
             USING ERRCODE = 'foreign_key_violation',
                   DETAIL = format('Key (%s)=(%s) is not present in table "%s".', col, missing, parent),
