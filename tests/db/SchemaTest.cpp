@@ -5,8 +5,8 @@
 #include "db/SqlText.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace velnor::db::test {
