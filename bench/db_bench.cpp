@@ -1,6 +1,8 @@
 // Saving and loading a scenario of 10,000 water users (all categories,
-// irrigation users with 5 crops) against the database named by the PG*
-// environment variables, and a COPY of the same rows for comparison.
+// irrigation users with 5 crops) in a new database on the server named by the
+// PG* environment variables (created and dropped by the run, so the first
+// save meets tables without statistics), next to the floor: a COPY of the
+// same rows into the same tables with the schema's reference triggers off.
 // Usage: db_bench [NUMBER_OF_WATER_USERS]   (a server: see scripts/pg)
 #include "core/DataTables.h"
 #include "core/RcrdFuncs.h"
@@ -14,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
+
+#include <pqxx/pqxx>
 
 using namespace velnor;
 using namespace velnor::db;
@@ -42,6 +47,7 @@ TKyWnScenario NewScenario(Connection& conn, const char* name)
 int main(int argc, char** argv)
 {
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const bool large = n >= 100000;
     StaticToDynamic();
     Generate(n);
     std::size_t detailRows = 0;
@@ -49,13 +55,23 @@ int main(int argc, char** argv)
         detailRows += u.WatConsRec.size();
     std::printf("scenario: %zu records (%d water users, %zu consumptors)\n", WatUserRec.size(), n, detailRows);
 
+    const std::string dbName = "velnor_bench_" + std::to_string(getpid());
+    auto admin = [&](const std::string& sql) {
+        pqxx::connection c;
+        pqxx::nontransaction tx(c);
+        tx.exec(sql);
+    };
+    int status = 0;
     try {
-        Connection conn(ConnectParams{});
+        admin("CREATE DATABASE " + dbName);
+        ConnectParams params;
+        params.dbname = dbName;
+        Connection conn(params);
         ApplySchema(conn);
         const WaterUserList generated = WatUserRec;
 
-        // Save As as the program saves (COPY), into tables that may never have
-        // been analysed, and Open right after it.
+        // Save As into the new database's empty, never analysed tables, and
+        // Open right after it.
         auto t0 = std::chrono::steady_clock::now();
         TKyWnScenario scen;
         scen.SaveAsScenario(conn, WatUserRec, [&](TKyWnScenario& s) {
@@ -63,45 +79,93 @@ int main(int argc, char** argv)
             return true;
         });
         const double saveAs = Seconds(t0);
+        const long long rows = conn.Tx()
+                                   .exec("SELECT (SELECT count(*) FROM gentities) + (SELECT count(*) FROM wn_water_users)"
+                                         " + (SELECT count(*) FROM wn_urban_areas) + (SELECT count(*) FROM wn_urban_area_water_needs)"
+                                         " + (SELECT count(*) FROM wn_farms_animals) + (SELECT count(*) FROM wn_farm_animal_water_needs)"
+                                         " + (SELECT count(*) FROM wn_industries) + (SELECT count(*) FROM wn_industry_water_needs)"
+                                         " + (SELECT count(*) FROM wn_irrig_areas_crops)"
+                                         " + (SELECT count(*) FROM wn_irrig_area_crop_water_needs)"
+                                         " + (SELECT count(*) FROM wn_irrig_data) + (SELECT count(*) FROM wn_groups)"
+                                         " + (SELECT count(*) FROM wn_users_groups) + (SELECT count(*) FROM wn_results)")[0][0]
+                                   .as<long long>();
+        conn.Commit();
 
         t0 = std::chrono::steady_clock::now();
         TKyWnScenario loaded;
         loaded.LoadScenario(conn, scen.id, WatUserRec);
-        const double load = Seconds(t0);
+        const double firstOpen = Seconds(t0);
 
-        // Save: a new version, the previous one cleared.
+        // Save: a new version, the previous one cleared in the same transaction.
         t0 = std::chrono::steady_clock::now();
         scen.SaveScenario(conn, WatUserRec);
         const double save = Seconds(t0);
 
-        // The same rows through multi-row INSERTs, in the same run.
-        WaterUserList insertUsers = generated;
         t0 = std::chrono::steady_clock::now();
-        TKyWnScenario insertScen = NewScenario(conn, "insert");
-        SaveWnModelData(conn, insertScen.id, insertUsers, RowWriter::Insert);
+        loaded.LoadScenario(conn, scen.id, WatUserRec);
+        const double open = Seconds(t0);
+
+        // Clearing on its own (Save's share), on a copy of the scenario.
+        WaterUserList clearUsers = generated;
+        TKyWnScenario clearScen = NewScenario(conn, "clear");
+        SaveWnModelData(conn, clearScen.id, clearUsers);
         conn.Commit();
-        const double insert = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        TKyScenario::KyClearScenario(conn, clearScen.id, KyVelnor, true);
+        const double clear = Seconds(t0);
 
-        const long long rows = conn.Tx()
-                                   .exec_params("SELECT (SELECT count(*) FROM wn_water_users WHERE scenario = $1)"
-                                                " + (SELECT count(*) FROM wn_results r JOIN wn_water_users w"
-                                                " ON r.water_user = w.id WHERE w.scenario = $1)",
-                                                scen.id)[0][0]
-                                   .as<long long>();
-        const bool large = n >= 100000;
-        std::printf("Save As (COPY):        %7.3f s   target < %s s\n", saveAs, large ? "15" : "1.5");
-        std::printf("Save (COPY, clearing): %7.3f s   target < %s s   Save / Save As %.2f\n", save,
-                    large ? "-" : "2", save / saveAs);
-        std::printf("Open after first save: %7.3f s   target < %s s   (%zu records back; %lld user and result rows)\n",
-                    load, large ? "5" : "0.5", WatUserRec.size(), rows);
-        std::printf("the same rows by INSERT: %5.3f s   INSERT / COPY %.2f\n", insert, insert / saveAs);
+        // The floor: the same rows by COPY with the reference triggers off
+        // (needs a superuser, as the test server's user is).
+        double floor = -1;
+        try {
+            WaterUserList floorUsers = generated;
+            t0 = std::chrono::steady_clock::now();
+            conn.Exec("SET LOCAL session_replication_role = replica");
+            TKyWnScenario floorScen = NewScenario(conn, "floor");
+            SaveWnModelData(conn, floorScen.id, floorUsers);
+            conn.Commit();
+            floor = Seconds(t0);
+        } catch (const std::exception& e) {
+            conn.Rollback();
+            std::printf("floor not measured: %s\n", e.what());
+        }
 
-        // Leave the database as it was.
-        scen.project->KyDeleteProject(conn);
-        insertScen.project->KyDeleteProject(conn);
+        // The same rows through multi-row INSERTs (the former write path).
+        double insert = -1;
+        if (!large) {
+            WaterUserList insertUsers = generated;
+            t0 = std::chrono::steady_clock::now();
+            TKyWnScenario insertScen = NewScenario(conn, "insert");
+            SaveWnModelData(conn, insertScen.id, insertUsers, RowWriter::Insert);
+            conn.Commit();
+            insert = Seconds(t0);
+        }
+
+        std::printf("%lld rows per save\n", rows);
+        std::printf("floor: COPY, no reference checks: %7.3f s\n", floor);
+        std::printf("Save As (COPY):                   %7.3f s   target < %s s   Save As / floor %.2f\n", saveAs,
+                    large ? "15" : "1.5", saveAs / floor);
+        if (!large)
+            std::printf("Save (COPY, clearing):            %7.3f s   target < 2 s     Save / floor %.2f\n", save,
+                        save / floor);
+        else
+            std::printf("Save (COPY, clearing):            %7.3f s\n", save);
+        std::printf("  of which clearing alone about   %7.3f s\n", clear);
+        std::printf("Open right after the first save:  %7.3f s   target < %s s   (new database, no statistics before)\n",
+                    firstOpen, large ? "5" : "0.5");
+        std::printf("Open after Save:                  %7.3f s   target < %s s   (%zu records back)\n", open,
+                    large ? "5" : "0.5", WatUserRec.size());
+        if (insert >= 0)
+            std::printf("the same rows by INSERT:          %7.3f s   INSERT / Save As %.2f\n", insert, insert / saveAs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "db_bench: %s\n", e.what());
-        return 1;
+        status = 1;
     }
-    return 0;
+    try {
+        admin("DROP DATABASE IF EXISTS " + dbName + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "db_bench: %s\n", e.what());
+        status = 1;
+    }
+    return status;
 }

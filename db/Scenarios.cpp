@@ -222,15 +222,15 @@ int TKyScenario::KySaveScenario(Connection& conn, bool saveProject, bool clearPa
 
 void TKyScenario::KyClearScenario(Connection& conn, int scenarioID, TKyModel model, bool commitTA)
 {
+    // Set-based: the side-table row goes first (the schema's triggers delete
+    // the rows below it table by table), then, in one statement, every
+    // gentities row the scenario lists, whatever the first delete left.
     try {
-        std::vector<int> gentities;
-        for (const auto& row : conn.Tx().exec(
-                 Lines({"SELECT gentity FROM gentities_scenarios", "WHERE scenario= " + std::to_string(scenarioID)})))
-            gentities.push_back(row["gentity"].as<int>());
         if (model == KyVelnor)
             conn.Exec(Lines({"DELETE FROM wn_scenarios", "WHERE id= " + std::to_string(scenarioID)}));
-        for (int g : gentities)
-            conn.Exec(Lines({"DELETE FROM gentities", "WHERE id= " + std::to_string(g)}));
+        conn.Exec(Lines({"DELETE FROM gentities USING gentities_scenarios",
+                         "WHERE gentities.id = gentities_scenarios.gentity",
+                         "AND gentities_scenarios.scenario= " + std::to_string(scenarioID)}));
         if (commitTA)
             conn.Commit();
     } catch (...) {

@@ -1,6 +1,7 @@
 -- Schema hydro: the tables shared by the models of the family (projects,
 -- scenarios, geographic entities), the read-only reference tables and this
--- model's wn_ tables. Every statement may run again on an existing schema.
+-- model's wn_ tables. Every statement may run again on an existing schema,
+-- and running the file upgrades a database made by an earlier version of it.
 --
 -- Deletion rules: deleting a project removes its scenarios; deleting a
 -- scenarios row removes its wn_scenarios row; deleting a wn_scenarios row
@@ -8,6 +9,13 @@
 -- them, and a trigger removes the gentities row of every deleted water user.
 -- So a database that is saved to every day keeps only what is still listed,
 -- plus the scenarios rows of cleared versions.
+--
+-- A save writes hundreds of thousands of rows into the wn_ tables below
+-- wn_scenarios. Their references are kept by statement-level triggers over
+-- the rows a statement wrote or deleted (one set-based check or delete per
+-- statement) instead of foreign keys, which check row by row. The shared and
+-- reference tables, which a save writes a row or two of, keep their foreign
+-- keys.
 
 CREATE SCHEMA IF NOT EXISTS hydro;
 SET search_path TO hydro, public;
@@ -124,8 +132,8 @@ CREATE TABLE IF NOT EXISTS wn_scenarios (
 );
 
 CREATE TABLE IF NOT EXISTS wn_water_users (
-    id integer PRIMARY KEY REFERENCES gentities (id) ON DELETE CASCADE,
-    scenario integer NOT NULL REFERENCES wn_scenarios (id) ON DELETE CASCADE,
+    id integer PRIMARY KEY,
+    scenario integer NOT NULL,
     num integer NOT NULL,
     type integer NOT NULL
 );
@@ -134,13 +142,13 @@ CREATE INDEX IF NOT EXISTS wn_water_users_scenario_idx ON wn_water_users (scenar
 CREATE SEQUENCE IF NOT EXISTS wn_urban_areas_id;
 CREATE TABLE IF NOT EXISTS wn_urban_areas (
     id integer PRIMARY KEY,
-    water_user integer NOT NULL REFERENCES wn_water_users (id) ON DELETE CASCADE,
+    water_user integer NOT NULL,
     population integer NOT NULL
 );
 CREATE INDEX IF NOT EXISTS wn_urban_areas_water_user_idx ON wn_urban_areas (water_user);
 
 CREATE TABLE IF NOT EXISTS wn_urban_area_water_needs (
-    urban_area integer NOT NULL REFERENCES wn_urban_areas (id) ON DELETE CASCADE,
+    urban_area integer NOT NULL,
     num integer NOT NULL,
     value double precision NOT NULL,
     PRIMARY KEY (urban_area, num)
@@ -149,14 +157,14 @@ CREATE TABLE IF NOT EXISTS wn_urban_area_water_needs (
 CREATE SEQUENCE IF NOT EXISTS wn_farms_animals_id;
 CREATE TABLE IF NOT EXISTS wn_farms_animals (
     id integer PRIMARY KEY,
-    water_user integer NOT NULL REFERENCES wn_water_users (id) ON DELETE CASCADE,
+    water_user integer NOT NULL,
     animal integer NOT NULL,
     population integer NOT NULL
 );
 CREATE INDEX IF NOT EXISTS wn_farms_animals_water_user_idx ON wn_farms_animals (water_user);
 
 CREATE TABLE IF NOT EXISTS wn_farm_animal_water_needs (
-    animal integer NOT NULL REFERENCES wn_farms_animals (id) ON DELETE CASCADE,
+    animal integer NOT NULL,
     num integer NOT NULL,
     value double precision NOT NULL,
     PRIMARY KEY (animal, num)
@@ -165,14 +173,14 @@ CREATE TABLE IF NOT EXISTS wn_farm_animal_water_needs (
 CREATE SEQUENCE IF NOT EXISTS wn_industries_id;
 CREATE TABLE IF NOT EXISTS wn_industries (
     id integer PRIMARY KEY,
-    water_user integer NOT NULL REFERENCES wn_water_users (id) ON DELETE CASCADE,
+    water_user integer NOT NULL,
     ind_branch integer NOT NULL,
     units integer NOT NULL
 );
 CREATE INDEX IF NOT EXISTS wn_industries_water_user_idx ON wn_industries (water_user);
 
 CREATE TABLE IF NOT EXISTS wn_industry_water_needs (
-    industry integer NOT NULL REFERENCES wn_industries (id) ON DELETE CASCADE,
+    industry integer NOT NULL,
     num integer NOT NULL,
     water_infl_value double precision NOT NULL,
     water_cons_value double precision NOT NULL,
@@ -183,7 +191,7 @@ CREATE TABLE IF NOT EXISTS wn_industry_water_needs (
 CREATE SEQUENCE IF NOT EXISTS wn_irrig_areas_crops_id;
 CREATE TABLE IF NOT EXISTS wn_irrig_areas_crops (
     id integer PRIMARY KEY,
-    water_user integer NOT NULL REFERENCES wn_water_users (id) ON DELETE CASCADE,
+    water_user integer NOT NULL,
     crop integer NOT NULL,
     area integer NOT NULL,
     semination_day integer NOT NULL,
@@ -194,7 +202,7 @@ CREATE TABLE IF NOT EXISTS wn_irrig_areas_crops (
 CREATE INDEX IF NOT EXISTS wn_irrig_areas_crops_water_user_idx ON wn_irrig_areas_crops (water_user);
 
 CREATE TABLE IF NOT EXISTS wn_irrig_area_crop_water_needs (
-    crop integer NOT NULL REFERENCES wn_irrig_areas_crops (id) ON DELETE CASCADE,
+    crop integer NOT NULL,
     num integer NOT NULL,
     num_val integer NOT NULL,
     x double precision NOT NULL,
@@ -203,8 +211,8 @@ CREATE TABLE IF NOT EXISTS wn_irrig_area_crop_water_needs (
 );
 
 CREATE TABLE IF NOT EXISTS wn_irrig_data (
-    irrig_area integer NOT NULL REFERENCES wn_water_users (id) ON DELETE CASCADE,
-    data_type integer NOT NULL REFERENCES wn_irrig_data_types (id),
+    irrig_area integer NOT NULL,
+    data_type integer NOT NULL,
     num integer NOT NULL,
     value double precision NOT NULL,
     PRIMARY KEY (irrig_area, data_type, num)
@@ -213,7 +221,7 @@ CREATE TABLE IF NOT EXISTS wn_irrig_data (
 CREATE SEQUENCE IF NOT EXISTS wn_groups_id;
 CREATE TABLE IF NOT EXISTS wn_groups (
     id integer PRIMARY KEY,
-    scenario integer NOT NULL REFERENCES wn_scenarios (id) ON DELETE CASCADE,
+    scenario integer NOT NULL,
     descr text NOT NULL DEFAULT '',
     short_descr text NOT NULL DEFAULT ''
 );
@@ -222,14 +230,14 @@ CREATE INDEX IF NOT EXISTS wn_groups_scenario_idx ON wn_groups (scenario);
 -- id keeps the members of a group in the order they were written.
 CREATE TABLE IF NOT EXISTS wn_users_groups (
     id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
-    wn_group integer NOT NULL REFERENCES wn_groups (id) ON DELETE CASCADE,
-    water_user integer NOT NULL REFERENCES wn_water_users (id) ON DELETE CASCADE
+    wn_group integer NOT NULL,
+    water_user integer NOT NULL
 );
 CREATE INDEX IF NOT EXISTS wn_users_groups_group_idx ON wn_users_groups (wn_group);
 CREATE INDEX IF NOT EXISTS wn_users_groups_water_user_idx ON wn_users_groups (water_user);
 
 CREATE TABLE IF NOT EXISTS wn_results (
-    water_user integer NOT NULL REFERENCES wn_water_users (id) ON DELETE CASCADE,
+    water_user integer NOT NULL,
     num integer NOT NULL,
     value double precision NOT NULL,
     unit integer NOT NULL,
@@ -240,6 +248,9 @@ CREATE TABLE IF NOT EXISTS wn_results (
 CREATE OR REPLACE FUNCTION wn_water_users_drop_gentities() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
+    IF NOT EXISTS (SELECT 1 FROM old_rows) THEN
+        RETURN NULL;
+    END IF;
     DELETE FROM hydro.gentities g USING old_rows o WHERE g.id = o.id;
     RETURN NULL;
 END
@@ -249,3 +260,132 @@ CREATE OR REPLACE TRIGGER wn_water_users_drop_gentities
     AFTER DELETE ON wn_water_users
     REFERENCING OLD TABLE AS old_rows
     FOR EACH STATEMENT EXECUTE FUNCTION wn_water_users_drop_gentities();
+
+-- References of the wn_ tables ------------------------------------------------
+--
+-- Each reference (child table, column) -> parent table (id) gets:
+-- * after INSERT and after UPDATE on the child: every row the statement wrote
+--   names an existing parent, else foreign_key_violation. The parents are
+--   locked FOR KEY SHARE, as a foreign key locks them: a concurrent delete of
+--   a parent waits for this transaction, and then deletes the new rows too.
+-- * after DELETE on the parent: the children of the deleted rows are deleted
+--   (one statement per child table, cascading level by level), or for a
+--   reference table the delete is refused while rows refer to it.
+-- * after UPDATE on the parent: a key that the update removed must not be
+--   referenced.
+-- Every function returns at once for a statement that touched no rows, which
+-- also ends the round trip wn_water_users -> gentities -> wn_water_users.
+
+CREATE OR REPLACE FUNCTION wn_check_parent() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+    col text := TG_ARGV[0];
+    parent text := TG_ARGV[1];
+    keys bigint;
+    found bigint;
+    missing text;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM new_rows) THEN
+        RETURN NULL;
+    END IF;
+    -- One probe of the parent's key index per distinct key, locking what it
+    -- finds; a parent deleted meanwhile is not found.
+    EXECUTE format('SELECT count(*), count(p.id) FROM (SELECT DISTINCT n.%1$I AS k FROM new_rows n'
+                   ' WHERE n.%1$I IS NOT NULL) n LEFT JOIN LATERAL (SELECT p.id FROM %2$I.%3$I p WHERE p.id = n.k'
+                   ' FOR KEY SHARE) p ON true', col, TG_TABLE_SCHEMA, parent) INTO keys, found;
+    IF found < keys THEN
+        EXECUTE format('SELECT n.%1$I::text FROM new_rows n WHERE n.%1$I IS NOT NULL'
+                       ' AND NOT EXISTS (SELECT 1 FROM %2$I.%3$I p WHERE p.id = n.%1$I) LIMIT 1',
+                       col, TG_TABLE_SCHEMA, parent) INTO missing;
+        RAISE EXCEPTION 'insert or update on table "%" violates its reference to table "%"', TG_TABLE_NAME, parent
+            USING ERRCODE = 'foreign_key_violation',
+                  DETAIL = format('Key (%s)=(%s) is not present in table "%s".', col, missing, parent),
+                  SCHEMA = TG_TABLE_SCHEMA, TABLE = TG_TABLE_NAME, COLUMN = col;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION wn_delete_children() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM old_rows) THEN
+        RETURN NULL;
+    END IF;
+    EXECUTE format('DELETE FROM %I.%I c USING old_rows o WHERE c.%I = o.id', TG_TABLE_SCHEMA, TG_ARGV[0], TG_ARGV[1]);
+    RETURN NULL;
+END
+$$;
+
+-- For DELETE: no removed key may be referenced; for UPDATE: no key that is
+-- gone after the update.
+CREATE OR REPLACE FUNCTION wn_keep_referenced_keys() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+    child text := TG_ARGV[0];
+    col text := TG_ARGV[1];
+    removed text := CASE TG_OP WHEN 'DELETE' THEN 'SELECT id FROM old_rows'
+                                ELSE 'SELECT id FROM old_rows EXCEPT SELECT id FROM new_rows' END;
+    referenced text;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM old_rows) THEN
+        RETURN NULL;
+    END IF;
+    EXECUTE format('SELECT c.%1$I::text FROM %2$I.%3$I c WHERE c.%1$I IN (%4$s) LIMIT 1',
+                   col, TG_TABLE_SCHEMA, child, removed) INTO referenced;
+    IF referenced IS NOT NULL THEN
+        RAISE EXCEPTION 'update or delete on table "%" violates the reference from table "%"', TG_TABLE_NAME, child
+            USING ERRCODE = 'foreign_key_violation',
+                  DETAIL = format('Key (id)=(%s) is still referenced from table "%s".', referenced, child),
+                  SCHEMA = TG_TABLE_SCHEMA, TABLE = TG_TABLE_NAME;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+-- The references, and the foreign keys of earlier versions of this file that
+-- they replace (dropped by name, so an upgraded database gets the triggers).
+DO $$
+DECLARE
+    r record;
+    prefix text;
+BEGIN
+    FOR r IN SELECT * FROM (VALUES
+        ('wn_water_users', 'id', 'gentities', true),
+        ('wn_water_users', 'scenario', 'wn_scenarios', true),
+        ('wn_urban_areas', 'water_user', 'wn_water_users', true),
+        ('wn_urban_area_water_needs', 'urban_area', 'wn_urban_areas', true),
+        ('wn_farms_animals', 'water_user', 'wn_water_users', true),
+        ('wn_farm_animal_water_needs', 'animal', 'wn_farms_animals', true),
+        ('wn_industries', 'water_user', 'wn_water_users', true),
+        ('wn_industry_water_needs', 'industry', 'wn_industries', true),
+        ('wn_irrig_areas_crops', 'water_user', 'wn_water_users', true),
+        ('wn_irrig_area_crop_water_needs', 'crop', 'wn_irrig_areas_crops', true),
+        ('wn_irrig_data', 'irrig_area', 'wn_water_users', true),
+        ('wn_irrig_data', 'data_type', 'wn_irrig_data_types', false),
+        ('wn_groups', 'scenario', 'wn_scenarios', true),
+        ('wn_users_groups', 'wn_group', 'wn_groups', true),
+        ('wn_users_groups', 'water_user', 'wn_water_users', true),
+        ('wn_results', 'water_user', 'wn_water_users', true)
+    ) AS refs (child, col, parent, cascade)
+    LOOP
+        EXECUTE format('ALTER TABLE hydro.%I DROP CONSTRAINT IF EXISTS %I', r.child, r.child || '_' || r.col || '_fkey');
+        prefix := r.child || '_' || r.col;
+        EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER INSERT ON hydro.%I REFERENCING NEW TABLE AS new_rows'
+                       ' FOR EACH STATEMENT EXECUTE FUNCTION hydro.wn_check_parent(%L, %L)',
+                       prefix || '_insert', r.child, r.col, r.parent);
+        EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER UPDATE ON hydro.%I REFERENCING NEW TABLE AS new_rows'
+                       ' FOR EACH STATEMENT EXECUTE FUNCTION hydro.wn_check_parent(%L, %L)',
+                       prefix || '_update', r.child, r.col, r.parent);
+        EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER DELETE ON hydro.%I REFERENCING OLD TABLE AS old_rows'
+                       ' FOR EACH STATEMENT EXECUTE FUNCTION hydro.%I(%L, %L)',
+                       prefix || '_parent_delete', r.parent,
+                       CASE WHEN r.cascade THEN 'wn_delete_children' ELSE 'wn_keep_referenced_keys' END,
+                       r.child, r.col);
+        EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER UPDATE ON hydro.%I'
+                       ' REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows'
+                       ' FOR EACH STATEMENT EXECUTE FUNCTION hydro.wn_keep_referenced_keys(%L, %L)',
+                       prefix || '_parent_update', r.parent, r.child, r.col);
+    END LOOP;
+END
+$$;
