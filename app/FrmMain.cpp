@@ -633,12 +633,8 @@ void TFormMain::mnExportClick()
     const QString name = prompter_.saveFileName(this, tr("Export"), importFileName_, ExchangeFilter());
     if (name.isEmpty())
         return;
-    try {
-        WriteExchangeFile(QFile::encodeName(name).toStdString(), WatUserRec);
-    } catch (const std::exception& e) {
-        prompter_.showError(this, QString::fromStdString(e.what()));
+    if (!ui::Guarded(prompter_, this, [&] { WriteExchangeFile(QFile::encodeName(name).toStdString(), WatUserRec); }))
         return;
-    }
     SetFormCaption(QFileInfo(name).fileName());
     SetScenarioChanged(false);
 }
@@ -656,12 +652,9 @@ void TFormMain::mnImportClick()
     // the working scenario.
     WaterUserList users;
     std::size_t ignoredBytes = 0;
-    try {
-        users = ReadExchangeFile(QFile::encodeName(name).toStdString(), &ignoredBytes);
-    } catch (const std::exception& e) {
-        prompter_.showError(this, QString::fromStdString(e.what()));
+    if (!ui::Guarded(prompter_, this,
+                     [&] { users = ReadExchangeFile(QFile::encodeName(name).toStdString(), &ignoredBytes); }))
         return;
-    }
     recreateWorkingScenario();
     WatUserRec = std::move(users);
     SetFormCaption(QFileInfo(name).fileName());

@@ -88,11 +88,7 @@ TFormDB::TFormDB(ui::AppServices& services, std::function<void(const QString&)> 
     Loaded();
     // Options that cannot be read leave the defaults; the next login writes
     // them anew.
-    try {
-        ApplOptions.LoadFromRegistry();
-    } catch (const std::exception& e) {
-        services_.prompter().showError(parent, QString::fromStdString(e.what()));
-    }
+    ui::Guarded(services_, parent, [this] { ApplOptions.LoadFromRegistry(); });
     ApplOptions.OfferEnvironmentDatabase();
 }
 

@@ -71,7 +71,6 @@ public:
     virtual void showHelp(int context) = 0;
     // "hm3" or "m3".
     virtual QString volumeUnit() const = 0;
-
 };
 
 // The same with the prompter of a form's services.
