@@ -9,8 +9,7 @@ using Kind = ScriptedPrompter::Kind;
 
 TEST_F(FormsDbTest, FirstPromptShowsTheDefaultsAndALoginIsRemembered)
 {
-    QString user, password, database, server, port;
-    QLineEdit* focus = nullptr;
+    QString user, password, database, server, port, focus;
     bool extended = true;
     prompter.execQueue.push_back([&](QDialog& d) {
         auto& p = dynamic_cast<TFrmLoginPrompt&>(d);
@@ -19,7 +18,8 @@ TEST_F(FormsDbTest, FirstPromptShowsTheDefaultsAndALoginIsRemembered)
         database = p.edtDatabase->text();
         server = p.edtDatabaseServer->text();
         port = p.edtDatabasePort->text();
-        focus = p.FocusTarget();
+        // The prompt is gone once DatabaseConnect returns: keep the name only.
+        focus = p.FocusTarget() ? p.FocusTarget()->objectName() : QString();
         extended = p.IsExtented();
         EXPECT_EQ(p.windowTitle(), QStringLiteral("Connect to database"));
         return Login()(d);
@@ -31,8 +31,7 @@ TEST_F(FormsDbTest, FirstPromptShowsTheDefaultsAndALoginIsRemembered)
     EXPECT_EQ(server, QStringLiteral("localhost"));
     EXPECT_EQ(port, QStringLiteral("5432"));
     EXPECT_FALSE(extended);
-    ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus->objectName(), QStringLiteral("edtUsername"));
+    EXPECT_EQ(focus, QStringLiteral("edtUsername"));
     ASSERT_TRUE(formDB->ZConnection1.Connected());
     EXPECT_EQ(TempSettings::Get(QSettings::UserScope, "LastLogonService"), QString::fromStdString(DbName()));
     EXPECT_EQ(TempSettings::Get(QSettings::UserScope, "AutoConnect"), QStringLiteral("False"));
