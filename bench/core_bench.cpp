@@ -190,8 +190,8 @@ int main()
                 "   target < 100 ms  %s\n",
                 WatUserRec.size(), edits[2], Verdict(edits[2], 100));
 
-    // The floor of deleting from a contiguous list: erasing pointers at the same
-    // positions from a plain vector.
+    // What deleting from a contiguous list would cost: erasing pointers at the
+    // same positions from a plain vector, each erase moving the pointers after it.
     std::vector<std::unique_ptr<int>> plain;
     for (std::size_t i = 0; i < WatUserRec.size(); ++i)
         plain.push_back(std::make_unique<int>(0));
@@ -214,7 +214,7 @@ int main()
     }
     const double del = Seconds(std::chrono::steady_clock::now() - t2);
     std::printf("delete %zu users one by one (DelRecordData + DelEmptyGrp): %.3f s, %zu left   target < 1 s  %s\n"
-                "  the same erasures from a plain vector of pointers: %.3f s (ratio %.1f)\n",
+                "  the same erasures from a contiguous vector of pointers: %.3f s (list / vector %.2f)\n",
                 deleted, del, WatUserRec.size(), Verdict(del, 1), floor, del / floor);
 
     // Deleting by identifier, as the main window deletes a selection.

@@ -13,9 +13,10 @@ ConsumptorList WatConsRec;
 
 WaterUserList::WaterUserList(const WaterUserList& other)
 {
-    reserve(other.items_.size());
+    items_.reserve(other.size());
     for (const auto& item : other.items_)
-        items_.push_back(std::make_unique<TWaterUser>(*item));
+        if (item)
+            items_.push_back(std::make_unique<TWaterUser>(*item));
     rebuildIndex();
 }
 
@@ -38,14 +39,13 @@ WaterUserList& WaterUserList::operator=(WaterUserList&& other) noexcept
     if (this == &other)
         return *this;
     items_ = std::move(other.items_);
+    gaps_ = other.gaps_;
     seenId_ = std::move(other.seenId_);
     seenCat_ = std::move(other.seenCat_);
     written_ = std::move(other.written_);
     writtenList_ = std::move(other.writtenList_);
     idCount_ = std::move(other.idCount_);
-    slot_ = std::move(other.slot_);
     liveTree_ = std::move(other.liveTree_);
-    nextSlot_ = other.nextSlot_;
     lastAt_ = std::move(other.lastAt_);
     positionsStale_ = other.positionsStale_;
     staleLookups_ = other.staleLookups_;
@@ -58,43 +58,53 @@ WaterUserList& WaterUserList::operator=(WaterUserList&& other) noexcept
 
 TWaterUser& WaterUserList::append(TWaterUser user)
 {
-    const std::size_t at = items_.size();
     sync();
-    const int slot = newSlot();
+    if (items_.size() + 1 >= liveTree_.size())
+        squeeze(), rebuildTree();
+    const std::size_t slot = items_.size();
+    for (std::size_t t = slot + 1; t < liveTree_.size(); t += t & (~t + 1))
+        ++liveTree_[t];
     items_.push_back(std::make_unique<TWaterUser>(std::move(user)));
     const TWaterUser& added = *items_.back();
     seenId_.push_back(added.Geo_id);
     seenCat_.push_back(added.Category);
     written_.push_back(0);
-    slot_.push_back(slot);
     noteId(added.Geo_id, slot);
     if (added.Category == CatGroup)
         groupsStale_ = true;
-    markWritten(at);
+    markWritten(slot);
     return *items_.back();
 }
 
 void WaterUserList::erase(std::size_t i)
 {
     sync();
-    forgetId(seenId_[i], slot_[i]);
-    for (std::size_t t = static_cast<std::size_t>(slot_[i]) + 1; t < liveTree_.size(); t += t & (~t + 1))
+    const std::size_t s = slotAt(i);
+    forgetId(seenId_[s], s);
+    for (std::size_t t = s + 1; t < liveTree_.size(); t += t & (~t + 1))
         --liveTree_[t];
-    if (seenCat_[i] == CatGroup && !groupsStale_) {
-        const TWaterUser* group = items_[i].get();
+    if (seenCat_[s] == CatGroup && !groupsStale_) {
+        const TWaterUser* group = items_[s].get();
         dropMembers(*group);
         emptyGroups_.erase(std::remove(emptyGroups_.begin(), emptyGroups_.end(), group), emptyGroups_.end());
     }
-    const auto at = static_cast<std::ptrdiff_t>(i);
-    items_.erase(items_.begin() + at);
-    seenId_.erase(seenId_.begin() + at);
-    seenCat_.erase(seenCat_.begin() + at);
-    written_.erase(written_.begin() + at);
-    slot_.erase(slot_.begin() + at);
+    items_[s].reset();
+    ++gaps_;
+    // Gaps at the end are simply dropped; their slots are free again.
+    while (!items_.empty() && !items_.back()) {
+        items_.pop_back();
+        seenId_.pop_back();
+        seenCat_.pop_back();
+        written_.pop_back();
+        --gaps_;
+    }
+    if (gaps_ > size())
+        squeeze();
 }
 
 void WaterUserList::resize(std::size_t n)
 {
+    squeeze();
     if (n < items_.size()) {
         items_.resize(n);
     } else {
@@ -111,20 +121,18 @@ void WaterUserList::reserve(std::size_t n)
     seenId_.reserve(n);
     seenCat_.reserve(n);
     written_.reserve(n);
-    slot_.reserve(n);
 }
 
 void WaterUserList::clear() noexcept
 {
     items_.clear();
+    gaps_ = 0;
     seenId_.clear();
     seenCat_.clear();
     written_.clear();
     writtenList_.clear();
     idCount_.clear();
-    slot_.clear();
     liveTree_.clear();
-    nextSlot_ = 0;
     lastAt_.clear();
     positionsStale_ = false;
     staleLookups_ = 0;
@@ -145,14 +153,15 @@ int WaterUserList::findLast(int id) const
     if (positionsStale_) {
         // After deletions a few lookups scan the identifiers; more rebuild the index.
         if (++staleLookups_ <= 8) {
-            for (std::size_t i = seenId_.size(); i-- > 0;)
-                if (seenId_[i] == id)
-                    return static_cast<int>(i);
+            for (std::size_t s = seenId_.size(); s-- > 0;)
+                if (items_[s] && seenId_[s] == id)
+                    return positionOfSlot(s);
             return -1;
         }
         lastAt_.clear();
-        for (std::size_t i = 0; i < seenId_.size(); ++i)
-            lastAt_[seenId_[i]] = slot_[i];
+        for (std::size_t s = 0; s < seenId_.size(); ++s)
+            if (items_[s])
+                lastAt_[seenId_[s]] = s;
         positionsStale_ = false;
         staleLookups_ = 0;
     }
@@ -179,7 +188,7 @@ void WaterUserList::eraseWithMembership(std::size_t i)
     sync();
     if (groupsStale_)
         rebuildGroups();
-    const TWaterUser& gone = *items_[i];
+    const TWaterUser& gone = *items_[slotAt(i)];
     const int goneId = gone.Geo_id;
     const double goneYear = gone.YearNeeds;
     const Months goneMonths = gone.TblMonthNeeds;
@@ -216,35 +225,91 @@ int WaterUserList::takeEmptyGroup() const
     return emptyGroups_.empty() ? -1 : positionOf(emptyGroups_.front());
 }
 
-void WaterUserList::markWritten(std::size_t i) const
+// The slot holding record `position`: the smallest slot s with position + 1
+// records in slots 0 .. s, found by walking down the tree.
+std::size_t WaterUserList::slotOfPosition(std::size_t position) const
 {
-    if (!written_[i]) {
-        written_[i] = 1;
-        writtenList_.push_back(i);
+    std::size_t step = 1;
+    while (step * 2 < liveTree_.size())
+        step *= 2;
+    std::size_t at = 0;
+    int remaining = static_cast<int>(position) + 1;
+    for (; step > 0; step /= 2) {
+        const std::size_t next = at + step;
+        if (next < liveTree_.size() && liveTree_[next] < remaining) {
+            at = next;
+            remaining -= liveTree_[next];
+        }
+    }
+    return at; // tree index at + 1 is slot at
+}
+
+// The number of records in the slots before `slot`.
+int WaterUserList::positionOfSlot(std::size_t slot) const
+{
+    if (gaps_ == 0)
+        return static_cast<int>(slot);
+    int before = 0;
+    for (std::size_t t = slot; t > 0; t -= t & (~t + 1))
+        before += liveTree_[t];
+    return before;
+}
+
+void WaterUserList::markWritten(std::size_t slot) const
+{
+    if (!written_[slot]) {
+        written_[slot] = 1;
+        writtenList_.push_back(slot);
     }
 }
 
 void WaterUserList::sync() const
 {
-    for (const std::size_t i : writtenList_) {
-        written_[i] = 0;
-        const TWaterUser& user = *items_[i];
-        if (user.Geo_id != seenId_[i]) {
-            forgetId(seenId_[i], slot_[i]);
-            noteId(user.Geo_id, slot_[i]);
-            seenId_[i] = user.Geo_id;
+    for (const std::size_t s : writtenList_) {
+        written_[s] = 0;
+        const TWaterUser& user = *items_[s];
+        if (user.Geo_id != seenId_[s]) {
+            forgetId(seenId_[s], s);
+            noteId(user.Geo_id, s);
+            seenId_[s] = user.Geo_id;
         }
         // The members of a group written through a reference are not known.
-        if (seenCat_[i] == CatGroup || user.Category == CatGroup)
+        if (seenCat_[s] == CatGroup || user.Category == CatGroup)
             groupsStale_ = true;
-        seenCat_[i] = user.Category;
+        seenCat_[s] = user.Category;
     }
     writtenList_.clear();
+}
+
+// Moves the records over the gaps, keeping their order, and renumbers the slots.
+void WaterUserList::squeeze() const
+{
+    if (gaps_ == 0)
+        return;
+    sync();
+    std::size_t to = 0;
+    for (std::size_t s = 0; s < items_.size(); ++s) {
+        if (!items_[s])
+            continue;
+        if (to != s) {
+            items_[to] = std::move(items_[s]);
+            seenId_[to] = seenId_[s];
+            seenCat_[to] = seenCat_[s];
+        }
+        ++to;
+    }
+    items_.resize(to);
+    seenId_.resize(to);
+    seenCat_.resize(to);
+    written_.assign(to, 0);
+    gaps_ = 0;
+    rebuildTree();
 }
 
 void WaterUserList::rebuildIndex() const
 {
     const std::size_t n = items_.size();
+    gaps_ = 0;
     seenId_.resize(n);
     seenCat_.resize(n);
     written_.assign(n, 0);
@@ -255,8 +320,28 @@ void WaterUserList::rebuildIndex() const
         seenCat_[i] = items_[i]->Category;
         ++idCount_[seenId_[i]];
     }
-    renumberSlots();
+    rebuildTree();
     groupsStale_ = true;
+}
+
+// The tree over a storage without gaps, with room for as many slots again, and
+// the last slot of every identifier afresh.
+void WaterUserList::rebuildTree() const
+{
+    const std::size_t n = items_.size();
+    liveTree_.assign(2 * n + 1025, 0);
+    for (std::size_t t = 1; t < liveTree_.size(); ++t) {
+        if (t <= n)
+            ++liveTree_[t];
+        const std::size_t up = t + (t & (~t + 1));
+        if (up < liveTree_.size())
+            liveTree_[up] += liveTree_[t];
+    }
+    lastAt_.clear();
+    for (std::size_t s = 0; s < n; ++s)
+        lastAt_[seenId_[s]] = s;
+    positionsStale_ = false;
+    staleLookups_ = 0;
 }
 
 void WaterUserList::rebuildGroups() const
@@ -264,7 +349,7 @@ void WaterUserList::rebuildGroups() const
     holders_.clear();
     emptyGroups_.clear();
     for (const auto& item : items_) {
-        if (item->Category != CatGroup)
+        if (!item || item->Category != CatGroup)
             continue;
         addMembers(*item);
         if (item->WatConsRec.empty())
@@ -273,7 +358,7 @@ void WaterUserList::rebuildGroups() const
     groupsStale_ = false;
 }
 
-void WaterUserList::forgetId(int id, int slot) const
+void WaterUserList::forgetId(int id, std::size_t slot) const
 {
     const auto count = idCount_.find(id);
     const bool last = --count->second == 0;
@@ -290,7 +375,7 @@ void WaterUserList::forgetId(int id, int slot) const
         positionsStale_ = true; // an earlier record has it too
 }
 
-void WaterUserList::noteId(int id, int slot) const
+void WaterUserList::noteId(int id, std::size_t slot) const
 {
     ++idCount_[id];
     if (positionsStale_)
@@ -298,48 +383,6 @@ void WaterUserList::noteId(int id, int slot) const
     const auto [it, added] = lastAt_.try_emplace(id, slot);
     if (!added)
         it->second = std::max(it->second, slot);
-}
-
-int WaterUserList::newSlot() const
-{
-    if (static_cast<std::size_t>(nextSlot_) + 1 >= liveTree_.size())
-        renumberSlots();
-    const int slot = nextSlot_++;
-    for (std::size_t t = static_cast<std::size_t>(slot) + 1; t < liveTree_.size(); t += t & (~t + 1))
-        ++liveTree_[t];
-    return slot;
-}
-
-// Slots 0 .. n-1 for the records in order, room for as many again, and the
-// last slot of every identifier afresh.
-void WaterUserList::renumberSlots() const
-{
-    const std::size_t n = items_.size();
-    slot_.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        slot_[i] = static_cast<int>(i);
-    nextSlot_ = static_cast<int>(n);
-    liveTree_.assign(2 * n + 1025, 0);
-    for (std::size_t t = 1; t < liveTree_.size(); ++t) {
-        if (t <= n)
-            ++liveTree_[t];
-        const std::size_t up = t + (t & (~t + 1));
-        if (up < liveTree_.size())
-            liveTree_[up] += liveTree_[t];
-    }
-    lastAt_.clear();
-    for (std::size_t i = 0; i < n; ++i)
-        lastAt_[seenId_[i]] = slot_[i];
-    positionsStale_ = false;
-    staleLookups_ = 0;
-}
-
-int WaterUserList::positionOfSlot(int slot) const
-{
-    int before = 0;
-    for (std::size_t t = static_cast<std::size_t>(slot); t > 0; t -= t & (~t + 1))
-        before += liveTree_[t];
-    return before;
 }
 
 void WaterUserList::addMembers(const TWaterUser& group) const
@@ -366,9 +409,9 @@ void WaterUserList::dropMembers(const TWaterUser& group) const
 
 int WaterUserList::positionOf(const TWaterUser* user) const
 {
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        if (items_[i].get() == user)
-            return static_cast<int>(i);
+    for (std::size_t s = 0; s < items_.size(); ++s)
+        if (items_[s].get() == user)
+            return positionOfSlot(s);
     return -1;
 }
 

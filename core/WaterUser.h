@@ -61,15 +61,22 @@ struct TWaterUser : TWaterUserFields {
 };
 
 // The list of water users of a scenario, in display order. Records are held
-// by pointer so that deleting one moves pointers, not whole records.
+// by pointer, so a record stays where it is while the list changes.
+//
+// Deleting a record leaves a gap in the storage rather than moving the records
+// after it: a Fenwick tree over the storage slots counts the records still
+// there, which turns a position into a slot and back in logarithmic time. The
+// gaps are squeezed out in one pass when they outnumber the records, when the
+// storage is full, and before the list is iterated, so deleting thousands of
+// records one by one costs about as much as deleting them all at once.
 //
 // The list keeps an index of its identifiers (the count of each, the last
-// position of each, and which groups hold which member) so that the largest
+// slot of each, and which groups hold which member) so that the largest
 // identifier and lookups by identifier do not scan it. A record handed out for
 // writing (operator[], back(), append(), a mutable iterator) is looked at again
 // at the next lookup, so changes made through the reference before that lookup
 // are seen; keep no reference to change a record's Geo_id, Category or members
-// after a lookup.
+// after a lookup. As with a vector, deleting invalidates iterators.
 class WaterUserList {
     using Storage = std::vector<std::unique_ptr<TWaterUser>>;
 
@@ -105,6 +112,7 @@ public:
         friend auto operator<=>(const Iter& a, const Iter& b) { return a.it_ <=> b.it_; }
 
     private:
+        // Iterators are handed out on a storage without gaps, so a slot is a position.
         pointer touch(Base at) const
         {
             if constexpr (!Const)
@@ -124,17 +132,22 @@ public:
     WaterUserList(WaterUserList&& other) noexcept;
     WaterUserList& operator=(WaterUserList&& other) noexcept;
 
-    std::size_t size() const noexcept { return items_.size(); }
-    bool empty() const noexcept { return items_.empty(); }
-    TWaterUser& operator[](std::size_t i) { markWritten(i); return *items_[i]; }
-    const TWaterUser& operator[](std::size_t i) const { return *items_[i]; }
-    TWaterUser& back() { markWritten(items_.size() - 1); return *items_.back(); }
-    const TWaterUser& back() const { return *items_.back(); }
+    std::size_t size() const noexcept { return items_.size() - gaps_; }
+    bool empty() const noexcept { return size() == 0; }
+    TWaterUser& operator[](std::size_t i)
+    {
+        const std::size_t s = slotAt(i);
+        markWritten(s);
+        return *items_[s];
+    }
+    const TWaterUser& operator[](std::size_t i) const { return *items_[slotAt(i)]; }
+    TWaterUser& back() { return (*this)[size() - 1]; }
+    const TWaterUser& back() const { return (*this)[size() - 1]; }
 
-    iterator begin() { return iterator(this, items_.begin()); }
-    iterator end() { return iterator(this, items_.end()); }
-    const_iterator begin() const { return const_iterator(this, items_.begin()); }
-    const_iterator end() const { return const_iterator(this, items_.end()); }
+    iterator begin() { squeeze(); return iterator(this, items_.begin()); }
+    iterator end() { squeeze(); return iterator(this, items_.end()); }
+    const_iterator begin() const { squeeze(); return const_iterator(this, items_.begin()); }
+    const_iterator end() const { squeeze(); return const_iterator(this, items_.end()); }
 
     // Appends a record (an empty one by default) and returns it.
     TWaterUser& append(TWaterUser user = {});
@@ -145,7 +158,7 @@ public:
     void clear() noexcept;
 
     // Record i for changing its needs only: not its Geo_id, Category or members.
-    TWaterUser& needsOf(std::size_t i) { return *items_[i]; }
+    TWaterUser& needsOf(std::size_t i) { return *items_[slotAt(i)]; }
 
     // The largest Geo_id in use, or 0 when there is none (or all are below 0).
     int largestId() const;
@@ -160,37 +173,42 @@ public:
     int takeEmptyGroup() const;
 
 private:
-    void markWritten(std::size_t i) const;
+    std::size_t slotAt(std::size_t position) const
+    {
+        return gaps_ == 0 ? position : slotOfPosition(position);
+    }
+    std::size_t slotOfPosition(std::size_t position) const;
+    int positionOfSlot(std::size_t slot) const;
+    void markWritten(std::size_t slot) const;
     void sync() const;
+    void squeeze() const;
     void rebuildIndex() const;
+    void rebuildTree() const;
     void rebuildGroups() const;
-    void forgetId(int id, int slot) const;
-    void noteId(int id, int slot) const;
-    int newSlot() const;
-    void renumberSlots() const;
-    int positionOfSlot(int slot) const;
+    void forgetId(int id, std::size_t slot) const;
+    void noteId(int id, std::size_t slot) const;
     void addMembers(const TWaterUser& group) const;
     void dropMembers(const TWaterUser& group) const;
     int positionOf(const TWaterUser* user) const;
 
-    Storage items_;
-    // The Geo_id and Category of every record as last looked at.
+    // The records by slot; a deleted record leaves a null slot (a gap) until the
+    // next squeeze. Squeezing moves pointers only, so it is allowed on a const list.
+    mutable Storage items_;
+    mutable std::size_t gaps_ = 0;
+    // The Geo_id and Category of every slot as last looked at.
     mutable std::vector<int> seenId_;
     mutable std::vector<int> seenCat_;
-    // Records handed out for writing since the last look.
+    // Slots handed out for writing since the last look.
     mutable std::vector<char> written_;
     mutable std::vector<std::size_t> writtenList_;
     // Count of every identifier, for the largest.
     mutable std::map<int, int> idCount_;
-    // Every record has a slot number that grows with its position and stays
-    // when records before it go; a Fenwick tree over the slots counts the records
-    // still there, which turns a slot into a position.
-    mutable std::vector<int> slot_;
+    // Fenwick tree (1-based) over the slots: 1 for a record, 0 for a gap or a
+    // slot not yet used. It has room for slots beyond the storage's end.
     mutable std::vector<int> liveTree_;
-    mutable int nextSlot_ = 0;
     // Slot of the last record of every identifier; stale after the last of two
     // records with one identifier went or changed.
-    mutable std::unordered_map<int, int> lastAt_;
+    mutable std::unordered_map<int, std::size_t> lastAt_;
     mutable bool positionsStale_ = false;
     mutable int staleLookups_ = 0;
     // Member identifier -> the groups holding it (a group once per occurrence),

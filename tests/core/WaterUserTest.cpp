@@ -18,8 +18,8 @@ namespace {
 int ScannedNewId(const WaterUserList& users)
 {
     int largest = 0;
-    for (const TWaterUser& u : users)
-        largest = std::max(largest, u.Geo_id);
+    for (std::size_t i = 0; i < users.size(); ++i) // by position: iterating would squeeze the list
+        largest = std::max(largest, users[i].Geo_id);
     return largest + 1;
 }
 
@@ -146,7 +146,11 @@ TEST_F(WaterUserModel, DeletionsMatchScanningEveryGroup)
                 AddRecordSup(WatUserRec[at].Geo_id, "Town", 5 + step, Months{}, static_cast<int>(at));
         } else {
             const std::size_t at = std::uniform_int_distribution<std::size_t>(0, WatUserRec.size() - 1)(rng);
-            expected.assign(WatUserRec.begin(), WatUserRec.end());
+            // Read by position, so the gaps that deletions leave stay until the list squeezes them.
+            const WaterUserList& list = WatUserRec;
+            expected.clear();
+            for (std::size_t i = 0; i < list.size(); ++i)
+                expected.push_back(list[i]);
             ScannedDelete(expected, at);
             DelRecordData(static_cast<int>(at));
             DelEmptyGrp();
@@ -160,6 +164,15 @@ TEST_F(WaterUserModel, DeletionsMatchScanningEveryGroup)
                 ASSERT_EQ(u.UnitsNum, expected[i].UnitsNum);
                 ASSERT_NEAR(u.YearNeeds, expected[i].YearNeeds, 1e-15);
             }
+        }
+        if (step % 97 == 0) { // iterating squeezes the gaps out and keeps the order
+            std::vector<int> byPosition;
+            for (std::size_t i = 0; i < WatUserRec.size(); ++i)
+                byPosition.push_back(WatUserRec[i].Geo_id);
+            std::vector<int> iterated;
+            for (const TWaterUser& u : WatUserRec)
+                iterated.push_back(u.Geo_id);
+            ASSERT_EQ(iterated, byPosition) << "step " << step;
         }
         ASSERT_EQ(NewWUId(), ScannedNewId(WatUserRec)) << "step " << step;
         const int probe = std::uniform_int_distribution<int>(0, 90)(rng);
