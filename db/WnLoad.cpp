@@ -5,6 +5,7 @@
 
 #include <pqxx/pqxx>
 
+#include <charconv>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,32 @@ namespace {
 std::string Name(const Connection& conn, const pqxx::field& f)
 {
     return f.is_null() ? std::string() : conn.FromClient(f.c_str());
+}
+
+// A number of a result column. A stored scenario holds millions of values;
+// reading them with from_chars rather than pqxx's stream conversions makes the
+// load several times faster, with the same exact values.
+template <typename Number>
+Number Read(const pqxx::field& f)
+{
+    Number v{};
+    const char* text = f.c_str();
+    const char* end = text + f.size();
+    const auto [stop, ec] = std::from_chars(text, end, v);
+    if (f.is_null() || ec != std::errc() || stop != end)
+        throw VelnorError(std::string("Column ") + f.name() + " holds \"" + (f.is_null() ? "NULL" : text) +
+                          "\", not a number");
+    return v;
+}
+
+double Real(const pqxx::field& f)
+{
+    return Read<double>(f);
+}
+
+int Whole(const pqxx::field& f)
+{
+    return Read<int>(f);
 }
 
 // Rows of a reference query taken in blocks of `blockSize` rows per identifier;
@@ -56,16 +83,19 @@ void PointsToCurve(const double (&x)[5], const double (&y)[5], Array& kc)
 }
 
 // Value rows of every owner of one scenario: owner -> values, `width` values per
-// row, rows in the query's order.
+// row, rows in the query's order. The query selects the owner, its row number,
+// then the `width` values.
 using SeriesMap = std::unordered_map<int, std::vector<double>>;
 
-SeriesMap ReadSeries(Connection& conn, const std::string& sql, int idscen, std::initializer_list<const char*> columns)
+SeriesMap ReadSeries(Connection& conn, const std::string& sql, int idscen, int width)
 {
     SeriesMap out;
-    for (const auto& row : conn.Tx().exec_params(sql, idscen)) {
-        std::vector<double>& v = out[row[0].as<int>()];
-        for (const char* c : columns)
-            v.push_back(row[c].as<double>());
+    const pqxx::result r = conn.Tx().exec_params(sql, idscen);
+    out.reserve(r.size() / 12 + 1);
+    for (const auto& row : r) {
+        std::vector<double>& v = out[Whole(row[0])];
+        for (int c = 0; c < width; ++c)
+            v.push_back(Real(row[2 + c]));
     }
     return out;
 }
@@ -132,24 +162,24 @@ void LoadWaterSupply(Connection& conn, int idscen, WaterUserList& users)
         " INNER JOIN wn_urban_areas a ON n.urban_area = a.id"
         " INNER JOIN wn_water_users w ON a.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY n.urban_area, n.num",
-        idscen, {"value"});
-    const pqxx::result r = conn.Tx().exec(
-        "SELECT wn_urban_areas.*, gentities.name FROM (wn_urban_areas INNER JOIN wn_water_users ON "
-        "wn_urban_areas.water_user = wn_water_users.id ) INNER JOIN gentities ON gentities.id = wn_water_users.id "
-        "WHERE wn_water_users.scenario=" +
-        std::to_string(idscen) + " ORDER BY wn_urban_areas.water_user, wn_urban_areas.id");
+        idscen, 1);
+    const pqxx::result r = conn.Tx().exec_params(
+        "SELECT a.id, a.water_user, a.population, g.name FROM wn_urban_areas a"
+        " INNER JOIN wn_water_users w ON a.water_user = w.id INNER JOIN gentities g ON g.id = w.id"
+        " WHERE w.scenario = $1 ORDER BY a.water_user, a.id",
+        idscen);
     for (const auto& row : r) {
         TWaterUser& u = users.append();
         u.Category = CatWaterSupply;
-        u.Geo_id = row["water_user"].as<int>();
-        u.UnitsNum = row["population"].as<int>();
-        FillMonths(Series(needs, row["id"].as<int>(), 12, 1, "Urban area"), 1, 0, u.TblConsumpt);
+        u.Geo_id = Whole(row[1]);
+        u.UnitsNum = Whole(row[2]);
+        FillMonths(Series(needs, Whole(row[0]), 12, 1, "Urban area"), 1, 0, u.TblConsumpt);
         u.YearNeeds = 0;
         for (int m = 0; m < 12; ++m) {
             u.TblMonthNeeds[m] = LitresPerDayToHm3(u.UnitsNum * u.TblConsumpt[m]);
             u.YearNeeds += u.TblMonthNeeds[m];
         }
-        u.Toponym = Name(conn, row["name"]);
+        u.Toponym = Name(conn, row[3]);
     }
 }
 
@@ -161,28 +191,28 @@ void LoadIndustry(Connection& conn, int idscen, const LookupTables& tables, Wate
         " FROM wn_industry_water_needs n INNER JOIN wn_industries i ON n.industry = i.id"
         " INNER JOIN wn_water_users w ON i.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY n.industry, n.num",
-        idscen, {"water_infl_value", "water_cons_value", "water_outfl_value"});
-    const pqxx::result r = conn.Tx().exec(
-        "SELECT wn_industries.*, gentities.name FROM (wn_industries INNER JOIN wn_water_users ON "
-        "wn_industries.water_user = wn_water_users.id) INNER JOIN gentities ON gentities.id = wn_water_users.id "
-        "WHERE wn_water_users.scenario=" +
-        std::to_string(idscen) + " ORDER BY wn_industries.water_user, wn_industries.id");
+        idscen, 3);
+    const pqxx::result r = conn.Tx().exec_params(
+        "SELECT i.id, i.water_user, i.ind_branch, i.units, g.name FROM wn_industries i"
+        " INNER JOIN wn_water_users w ON i.water_user = w.id INNER JOIN gentities g ON g.id = w.id"
+        " WHERE w.scenario = $1 ORDER BY i.water_user, i.id",
+        idscen);
     std::unordered_map<int, std::size_t> index;
     for (const auto& row : r) {
         bool isNew = false;
-        TWaterUser& u = Merge(users, index, row["water_user"].as<int>(), isNew);
+        TWaterUser& u = Merge(users, index, Whole(row[1]), isNew);
         if (isNew) {
             u.Category = CatIndustry;
-            u.Toponym = Name(conn, row["name"]);
+            u.Toponym = Name(conn, row[4]);
         }
         TWaterConsumptor c;
-        const std::vector<double>& v = Series(needs, row["id"].as<int>(), 12, 3, "Industry");
+        const std::vector<double>& v = Series(needs, Whole(row[0]), 12, 3, "Industry");
         FillMonths(v, 3, 0, c.TblIntake);
         FillMonths(v, 3, 1, c.TblConsp);
         FillMonths(v, 3, 2, c.TblDisch);
-        c.CnsmpId = row["ind_branch"].as<int>();
+        c.CnsmpId = Whole(row[2]);
         c.CnsmpType = RefEntry(tables.IndustRec, c.CnsmpId, "industrial branch").Name;
-        c.UnitsNum = row["units"].as<int>();
+        c.UnitsNum = Whole(row[3]);
         AddLoadedConsumptor(u, std::move(c), false);
     }
 }
@@ -195,24 +225,24 @@ void LoadFarm(Connection& conn, int idscen, const LookupTables& tables, WaterUse
         " INNER JOIN wn_farms_animals f ON n.animal = f.id"
         " INNER JOIN wn_water_users w ON f.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY n.animal, n.num",
-        idscen, {"value"});
-    const pqxx::result r = conn.Tx().exec(
-        "SELECT wn_farms_animals.*, gentities.name FROM (wn_farms_animals INNER JOIN wn_water_users ON "
-        "wn_farms_animals.water_user = wn_water_users.id) INNER JOIN gentities ON gentities.id = wn_water_users.id "
-        "WHERE wn_water_users.scenario=" +
-        std::to_string(idscen) + " ORDER BY wn_farms_animals.water_user, wn_farms_animals.id");
+        idscen, 1);
+    const pqxx::result r = conn.Tx().exec_params(
+        "SELECT f.id, f.water_user, f.animal, f.population, g.name FROM wn_farms_animals f"
+        " INNER JOIN wn_water_users w ON f.water_user = w.id INNER JOIN gentities g ON g.id = w.id"
+        " WHERE w.scenario = $1 ORDER BY f.water_user, f.id",
+        idscen);
     std::unordered_map<int, std::size_t> index;
     for (const auto& row : r) {
         bool isNew = false;
-        TWaterUser& u = Merge(users, index, row["water_user"].as<int>(), isNew);
+        TWaterUser& u = Merge(users, index, Whole(row[1]), isNew);
         if (isNew)
             u.Category = CatFarming;
-        u.Toponym = Name(conn, row["name"]);
+        u.Toponym = Name(conn, row[4]);
         TWaterConsumptor c;
-        FillMonths(Series(needs, row["id"].as<int>(), 12, 1, "Farm animal"), 1, 0, c.TblConsp);
-        c.CnsmpId = row["animal"].as<int>();
+        FillMonths(Series(needs, Whole(row[0]), 12, 1, "Farm animal"), 1, 0, c.TblConsp);
+        c.CnsmpId = Whole(row[2]);
         c.CnsmpType = RefEntry(tables.AnimalsRec, c.CnsmpId, "kind of animal").Name;
-        c.UnitsNum = row["population"].as<int>();
+        c.UnitsNum = Whole(row[3]);
         AddLoadedConsumptor(u, std::move(c), true);
     }
 }
@@ -225,14 +255,22 @@ void LoadIrrig(Connection& conn, int idscen, const LookupTables& tables, WaterUs
         " INNER JOIN wn_irrig_areas_crops c ON n.crop = c.id"
         " INNER JOIN wn_water_users w ON c.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY n.crop, n.num_val",
-        idscen, {"x", "y"});
+        idscen, 2);
     std::map<std::pair<int, int>, std::vector<double>> meteo;
+    std::pair<int, int> key{};
+    std::vector<double>* values = nullptr;
     for (const auto& row : conn.Tx().exec_params(
              "SELECT d.irrig_area, d.data_type, d.num, d.value FROM wn_irrig_data d"
              " INNER JOIN wn_water_users w ON d.irrig_area = w.id"
              " WHERE w.scenario = $1 ORDER BY d.irrig_area, d.data_type, d.num",
-             idscen))
-        meteo[{row["irrig_area"].as<int>(), row["data_type"].as<int>()}].push_back(row["value"].as<double>());
+             idscen)) {
+        const std::pair<int, int> rowKey{Whole(row[0]), Whole(row[1])};
+        if (!values || rowKey != key) { // rows come series by series
+            key = rowKey;
+            values = &meteo[key];
+        }
+        values->push_back(Real(row[3]));
+    }
 
     auto loadMeteoData = [&](Months& data, int irrigArea, int storedType) {
         const int dataType = RefEntry(tables.MetDataRec, storedType, "kind of meteorological data").id;
@@ -243,35 +281,35 @@ void LoadIrrig(Connection& conn, int idscen, const LookupTables& tables, WaterUs
         FillMonths(it->second, 1, 0, data);
     };
 
-    const pqxx::result r = conn.Tx().exec(
-        "SELECT wn_irrig_areas_crops.*, gentities.name FROM (wn_irrig_areas_crops INNER JOIN wn_water_users ON "
-        "wn_irrig_areas_crops.water_user = wn_water_users.id) JOIN gentities ON gentities.id = wn_water_users.id "
-        "WHERE wn_water_users.scenario=" +
-        std::to_string(idscen) + " ORDER BY wn_irrig_areas_crops.water_user, wn_irrig_areas_crops.id");
+    const pqxx::result r = conn.Tx().exec_params(
+        "SELECT c.id, c.water_user, c.crop, c.area, c.semination_day, c.calc_method, c.latitude, g.name"
+        " FROM wn_irrig_areas_crops c INNER JOIN wn_water_users w ON c.water_user = w.id"
+        " INNER JOIN gentities g ON g.id = w.id WHERE w.scenario = $1 ORDER BY c.water_user, c.id",
+        idscen);
     std::unordered_map<int, std::size_t> index;
     for (const auto& row : r) {
         bool isNew = false;
-        TWaterUser& u = Merge(users, index, row["water_user"].as<int>(), isNew);
+        TWaterUser& u = Merge(users, index, Whole(row[1]), isNew);
         if (isNew) {
             u.Category = CatIrrigation;
-            u.MethId = row["calc_method"].as<int>();
-            u.Latitude = row["latitude"].as<double>();
-            u.Toponym = Name(conn, row["name"]);
+            u.MethId = Whole(row[5]);
+            u.Latitude = Real(row[6]);
+            u.Toponym = Name(conn, row[7]);
             for (const MeteoSeries& series : MethodStoredSeries(u.MethId))
                 loadMeteoData(u.*series.field, u.Geo_id, series.dataType);
         }
         TWaterConsumptor c;
-        const std::vector<double>& pts = Series(curves, row["id"].as<int>(), 5, 2, "Irrigated crop");
+        const std::vector<double>& pts = Series(curves, Whole(row[0]), 5, 2, "Irrigated crop");
         double x[5], y[5];
         for (int p = 0; p < 5; ++p) {
             x[p] = pts[static_cast<std::size_t>(p) * 2];
             y[p] = pts[static_cast<std::size_t>(p) * 2 + 1];
         }
         PointsToCurve(x, y, c.TblKc);
-        c.CnsmpId = row["crop"].as<int>();
+        c.CnsmpId = Whole(row[2]);
         c.CnsmpType = RefEntry(tables.CropsRec, c.CnsmpId, "crop").Name;
-        c.UnitsNum = row["area"].as<int>();
-        c.Sem_day = row["semination_day"].as<int>();
+        c.UnitsNum = Whole(row[3]);
+        c.Sem_day = Whole(row[4]);
         u.UnitsNum += c.UnitsNum;
         u.WatConsRec.push_back(std::move(c));
     }
@@ -279,22 +317,22 @@ void LoadIrrig(Connection& conn, int idscen, const LookupTables& tables, WaterUs
 
 void LoadGroup(Connection& conn, int idscen, WaterUserList& users)
 {
-    const pqxx::result r = conn.Tx().exec(
-        "SELECT wn_users_groups.*, wn_groups.descr, wn_water_users.scenario FROM (wn_users_groups LEFT JOIN "
-        "wn_water_users ON wn_users_groups.water_user = wn_water_users.id) LEFT JOIN wn_groups ON "
-        "wn_users_groups.wn_group = wn_groups.id WHERE wn_water_users.scenario=" +
-        std::to_string(idscen) + " ORDER BY wn_users_groups.wn_group, wn_users_groups.id");
+    const pqxx::result r = conn.Tx().exec_params(
+        "SELECT m.wn_group, m.water_user, g.descr FROM (wn_users_groups m LEFT JOIN wn_water_users w"
+        " ON m.water_user = w.id) LEFT JOIN wn_groups g ON m.wn_group = g.id"
+        " WHERE w.scenario = $1 ORDER BY m.wn_group, m.id",
+        idscen);
     std::unordered_map<int, std::size_t> index;
     for (const auto& row : r) {
         bool isNew = false;
-        TWaterUser& g = Merge(users, index, row["wn_group"].as<int>(), isNew);
+        TWaterUser& g = Merge(users, index, Whole(row[0]), isNew);
         if (isNew) {
             g.Category = CatGroup;
             g.UnitsNum = 0;
-            g.Toponym = Name(conn, row["descr"]);
+            g.Toponym = Name(conn, row[2]);
         }
         TWaterConsumptor member;
-        member.CnsmpId = row["water_user"].as<int>();
+        member.CnsmpId = Whole(row[1]);
         member.UnitsNum = 1;
         g.WatConsRec.push_back(std::move(member));
         g.UnitsNum += 1;
