@@ -4,6 +4,8 @@
 // save meets tables without statistics), next to the floor: a COPY of the
 // same rows into the same tables with the schema's reference triggers off.
 // Usage: db_bench [NUMBER_OF_WATER_USERS]   (a server: see scripts/pg)
+// VELNOR_BENCH_KEEP=1 keeps the database and prints its name; VELNOR_BENCH_STEPS=1
+// prints how long each step of a save or load takes.
 #include "core/DataTables.h"
 #include "core/RcrdFuncs.h"
 #include "core/WaterUser.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -62,13 +65,46 @@ int main(int argc, char** argv)
         tx.exec(sql);
     };
     int status = 0;
+    const WaterUserList generated = WatUserRec;
+
+    // The floor: the same rows by COPY with the reference triggers off (needs a
+    // superuser, as the test server's user is), into a new database of its own,
+    // so that it meets the tables as Save As does.
+    double floor = -1;
+    try {
+        const std::string floorDb = dbName + "_floor";
+        admin("CREATE DATABASE " + floorDb);
+        {
+            ConnectParams params;
+            params.dbname = floorDb;
+            Connection conn(params);
+            ApplySchema(conn);
+            WaterUserList floorUsers = generated;
+            const auto t0 = std::chrono::steady_clock::now();
+            conn.Exec("SET LOCAL session_replication_role = replica");
+            TKyWnScenario floorScen = NewScenario(conn, "floor");
+            SaveWnModelData(conn, floorScen.id, floorUsers);
+            conn.Commit();
+            floor = Seconds(t0);
+        }
+        admin("DROP DATABASE " + floorDb + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+        std::printf("floor not measured: %s\n", e.what());
+    }
+
     try {
         admin("CREATE DATABASE " + dbName);
         ConnectParams params;
         params.dbname = dbName;
         Connection conn(params);
+        if (std::getenv("VELNOR_BENCH_STEPS")) { // how long each step of a save or load takes
+            auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+            conn.SetProgressHook([last](const std::string& what) {
+                std::printf("  %7.3f s, then: %s\n", Seconds(*last), what.c_str());
+                *last = std::chrono::steady_clock::now();
+            });
+        }
         ApplySchema(conn);
-        const WaterUserList generated = WatUserRec;
 
         // Save As into the new database's empty, never analysed tables, and
         // Open right after it.
@@ -114,22 +150,6 @@ int main(int argc, char** argv)
         TKyScenario::KyClearScenario(conn, clearScen.id, KyVelnor, true);
         const double clear = Seconds(t0);
 
-        // The floor: the same rows by COPY with the reference triggers off
-        // (needs a superuser, as the test server's user is).
-        double floor = -1;
-        try {
-            WaterUserList floorUsers = generated;
-            t0 = std::chrono::steady_clock::now();
-            conn.Exec("SET LOCAL session_replication_role = replica");
-            TKyWnScenario floorScen = NewScenario(conn, "floor");
-            SaveWnModelData(conn, floorScen.id, floorUsers);
-            conn.Commit();
-            floor = Seconds(t0);
-        } catch (const std::exception& e) {
-            conn.Rollback();
-            std::printf("floor not measured: %s\n", e.what());
-        }
-
         // The same rows through multi-row INSERTs (the former write path).
         double insert = -1;
         if (!large) {
@@ -160,6 +180,10 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "db_bench: %s\n", e.what());
         status = 1;
+    }
+    if (std::getenv("VELNOR_BENCH_KEEP")) { // for looking at plans afterwards
+        std::printf("kept database %s\n", dbName.c_str());
+        return status;
     }
     try {
         admin("DROP DATABASE IF EXISTS " + dbName + " WITH (FORCE)");
