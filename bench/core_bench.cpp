@@ -1,7 +1,8 @@
 // Computes generated scenarios of 10,000 and 100,000 water users through
 // velnor-cli's compute command, with and without identifiers, confirms one edit
 // and deletes half of the larger one a user at a time, printing the times next
-// to their targets and the growth from 10,000 to 100,000.
+// to their targets and the growth from 10,000 to 100,000; and the peak memory
+// of the velnor-cli program itself on the larger scenario.
 #include "cli/Commands.h"
 
 #include "core/DataTables.h"
@@ -21,7 +22,12 @@
 #include <random>
 #include <string>
 #include <sstream>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velnor;
@@ -154,6 +160,40 @@ double Compute(int total, bool withIds)
     return Seconds(t1 - t0);
 }
 
+// Peak resident memory, in MiB, of the velnor-cli program computing a generated
+// scenario of `total` water users and exporting it.
+double CliPeakMiB(int total)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string tag = std::to_string(::getpid());
+    const auto scenario = dir / ("velnor-bench-memory-" + tag + ".json");
+    const auto exported = dir / ("velnor-bench-memory-" + tag + ".bin");
+    std::ofstream(scenario) << GenerateScenario(total, 50, true).dump();
+    const std::string cli = VELNOR_CLI;
+    std::vector<std::string> args = {cli, "compute", scenario.string(), "--export", exported.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::filesystem::remove(scenario);
+    std::filesystem::remove(exported);
+    if (status != 0) {
+        std::fprintf(stderr, "%s compute failed\n", cli.c_str());
+        std::exit(1);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024; // ru_maxrss is in KiB
+}
+
 const char* Verdict(double value, double target)
 {
     return value < target ? "ok" : "SLOW";
@@ -172,6 +212,10 @@ int main()
                     withIds ? "identifiers given" : "no identifiers (NewWUId)", small, large, large / small,
                     Verdict(large, 2));
     }
+
+    const double peak = CliPeakMiB(100000);
+    std::printf("peak memory of velnor-cli compute --export, 100,000 users: %.0f MiB   target < 1024 MiB  %s\n", peak,
+                Verdict(peak, 1024));
 
     // One edit confirmed: a town's population changes and its groups follow.
     int town = -1;

@@ -1,6 +1,7 @@
 // Main window figures with 100,000 water users: rebuilding the list
 // (refreshForm, target under 150 ms) and importing an exchange file (target:
-// at disk speed, shown next to reading the same file alone).
+// at disk speed, shown next to reading the same file alone), and the peak
+// memory of the process, which holds two lists while an import replaces one.
 // Prints the figures; it is not a test.
 
 #include "BenchApp.h"
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <fstream>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace velnor;
 using namespace velnor::bench;
@@ -81,5 +84,10 @@ int main(int argc, char** argv)
     std::printf("import (median of 3)       %8.1f ms   of a %.1f MB file\n", im, bytes / 1e6);
     std::printf("  reading the file alone   %8.1f ms   import / read %.2f\n", Median(read), im / Median(read));
     std::printf("import / refreshForm       %8.1f\n", im / r);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peak = static_cast<double>(usage.ru_maxrss) / 1024; // ru_maxrss is in KiB
+    std::printf("peak memory                %8.0f MiB  target < 1024 MiB  %s  (main window, %d users imported"
+                " over %d)\n", peak, peak < 1024 ? "ok" : "OVER", Users, Users);
     return 0;
 }
