@@ -83,8 +83,9 @@ void PointsToCurve(const double (&x)[5], const double (&y)[5], Array& kc)
 }
 
 // Value rows of every owner of one scenario: owner -> values, `width` values per
-// row, rows in the query's order. The query selects the owner, its row number,
-// then the `width` values.
+// row, rows in the query's order. The query selects the owner, then the `width`
+// values; it orders by the row number without selecting it, which spares the
+// transfer and parsing of a column in millions of rows.
 using SeriesMap = std::unordered_map<int, std::vector<double>>;
 
 SeriesMap ReadSeries(Connection& conn, const std::string& sql, int idscen, int width)
@@ -95,7 +96,7 @@ SeriesMap ReadSeries(Connection& conn, const std::string& sql, int idscen, int w
     for (const auto& row : r) {
         std::vector<double>& v = out[Whole(row[0])];
         for (int c = 0; c < width; ++c)
-            v.push_back(Real(row[2 + c]));
+            v.push_back(Real(row[1 + c]));
     }
     return out;
 }
@@ -158,7 +159,7 @@ void LoadWaterSupply(Connection& conn, int idscen, WaterUserList& users)
 {
     const SeriesMap needs = ReadSeries(
         conn,
-        "SELECT n.urban_area, n.num, n.value FROM wn_urban_area_water_needs n"
+        "SELECT n.urban_area, n.value FROM wn_urban_area_water_needs n"
         " INNER JOIN wn_urban_areas a ON n.urban_area = a.id"
         " INNER JOIN wn_water_users w ON a.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY n.urban_area, n.num",
@@ -187,7 +188,7 @@ void LoadIndustry(Connection& conn, int idscen, const LookupTables& tables, Wate
 {
     const SeriesMap needs = ReadSeries(
         conn,
-        "SELECT n.industry, n.num, n.water_infl_value, n.water_cons_value, n.water_outfl_value"
+        "SELECT n.industry, n.water_infl_value, n.water_cons_value, n.water_outfl_value"
         " FROM wn_industry_water_needs n INNER JOIN wn_industries i ON n.industry = i.id"
         " INNER JOIN wn_water_users w ON i.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY n.industry, n.num",
@@ -221,7 +222,7 @@ void LoadFarm(Connection& conn, int idscen, const LookupTables& tables, WaterUse
 {
     const SeriesMap needs = ReadSeries(
         conn,
-        "SELECT n.animal, n.num, n.value FROM wn_farm_animal_water_needs n"
+        "SELECT n.animal, n.value FROM wn_farm_animal_water_needs n"
         " INNER JOIN wn_farms_animals f ON n.animal = f.id"
         " INNER JOIN wn_water_users w ON f.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY n.animal, n.num",
@@ -251,7 +252,7 @@ void LoadIrrig(Connection& conn, int idscen, const LookupTables& tables, WaterUs
 {
     const SeriesMap curves = ReadSeries(
         conn,
-        "SELECT n.crop, n.num_val, n.x, n.y FROM wn_irrig_area_crop_water_needs n"
+        "SELECT n.crop, n.x, n.y FROM wn_irrig_area_crop_water_needs n"
         " INNER JOIN wn_irrig_areas_crops c ON n.crop = c.id"
         " INNER JOIN wn_water_users w ON c.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY n.crop, n.num_val",
@@ -260,7 +261,7 @@ void LoadIrrig(Connection& conn, int idscen, const LookupTables& tables, WaterUs
     std::pair<int, int> key{};
     std::vector<double>* values = nullptr;
     for (const auto& row : conn.Tx().exec_params(
-             "SELECT d.irrig_area, d.data_type, d.num, d.value FROM wn_irrig_data d"
+             "SELECT d.irrig_area, d.data_type, d.value FROM wn_irrig_data d"
              " INNER JOIN wn_water_users w ON d.irrig_area = w.id"
              " WHERE w.scenario = $1 ORDER BY d.irrig_area, d.data_type, d.num",
              idscen)) {
@@ -269,7 +270,7 @@ void LoadIrrig(Connection& conn, int idscen, const LookupTables& tables, WaterUs
             key = rowKey;
             values = &meteo[key];
         }
-        values->push_back(Real(row[3]));
+        values->push_back(Real(row[2]));
     }
 
     auto loadMeteoData = [&](Months& data, int irrigArea, int storedType) {
