@@ -179,6 +179,11 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // A grid that has the focus marks the keyboard's cell, or its whole row
+    // when rows are selected whole, with a dotted frame.
+    void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -189,6 +194,9 @@ private:
 
     int headerRows() const { return fixedRows_ >= 1 && rowCount_ >= 1 ? 1 : 0; }
     void resetModel();
+    // The frame of the keyboard's cell (its row with goRowSelect), in viewport
+    // coordinates; empty without a current cell.
+    QRect keyboardFrame() const;
     // Takes the texts of the cell source in, before a cell or the size changes.
     void holdTexts();
     void applySelectionPolicy();
