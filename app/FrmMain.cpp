@@ -193,6 +193,9 @@ TFormMain::TFormMain(ui::Prompter& prompter, QWidget* parent)
             [this](Qt::MouseButton button, const QPoint& pos) { StrGrdAllNeedsMouseDown(button, pos.x(), pos.y()); });
     connect(strGrdAllNeeds_, &TKyStringGrid::doubleClicked, this,
             [this] { ui::Guarded(prompter_, this, [this] { StrGrdAllNeedsDblClick(); }); });
+    connect(strGrdAllNeeds_, &TKyStringGrid::keyMovedTo, this, [this](int, int row) { StrGrdAllNeedsKeyMoved(row); });
+    connect(strGrdAllNeeds_, &TKyStringGrid::enterPressed, this,
+            [this] { ui::Guarded(prompter_, this, [this] { StrGrdAllNeedsEnter(); }); });
 
     setFixedWidth(528);
     setInitialGeometry(100, 100, 528, 300);
@@ -445,6 +448,25 @@ void TFormMain::StrGrdAllNeedsDblClick()
 {
     if (groupListStatus_ == gls_invisible && selectedRec_ >= 0 && edit_.editUser)
         edit_.editUser(selectedRec_);
+}
+
+void TFormMain::StrGrdAllNeedsKeyMoved(int row)
+{
+    if (groupListStatus_ == gls_invisible)
+        selectedRec_ = row - 1;
+}
+
+void TFormMain::StrGrdAllNeedsEnter()
+{
+    if (groupListStatus_ != gls_invisible)
+        return;
+    int col = -1;
+    int row = -1;
+    strGrdAllNeeds_->CurrentCell(col, row);
+    if (row < 1)
+        return;
+    selectedRec_ = row - 1;
+    StrGrdAllNeedsDblClick();
 }
 
 void TFormMain::mnEditClick()

@@ -678,6 +678,15 @@ void TKyStringGrid::leaveGrid(bool forward)
 
 void TKyStringGrid::keyPressEvent(QKeyEvent* event)
 {
+    const QPersistentModelIndex before = currentIndex();
+    handleKey(event);
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && after != before)
+        emit keyMovedTo(after.column(), after.row() + headerRows());
+}
+
+void TKyStringGrid::handleKey(QKeyEvent* event)
+{
     const int key = event->key();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);

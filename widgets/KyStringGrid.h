@@ -165,6 +165,8 @@ signals:
     // Enter or Return on a grid the user cannot edit; while something listens,
     // the key goes no further (the dialog's default button is not pressed).
     void enterPressed();
+    // A key moved the keyboard's cell to (col, row), in grid coordinates.
+    void keyMovedTo(int col, int row);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -206,6 +208,8 @@ private:
     // (an invalid index: before the first cell); invalid when there is none.
     QModelIndex nextEditable(const QModelIndex& from, bool forward) const;
     void moveTo(const QModelIndex& index);
+    // The keys of keyPressEvent, before it reports a move of the keyboard's cell.
+    void handleKey(QKeyEvent* event);
     // Hands the focus to the next (or previous) control of the form.
     void leaveGrid(bool forward);
 

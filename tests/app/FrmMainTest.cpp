@@ -223,6 +223,41 @@ TEST_F(MainTest, MousePressesSetSelectedRecOnlyWhileTheGroupPanelIsClosed)
     EXPECT_EQ(main->selectedRec(), 0);
 }
 
+TEST_F(MainTest, KeysPickTheUserToEditAsMousePressesDo)
+{
+    std::vector<int> edited;
+    main->setEditCommands({{}, {}, {}, {}, [&](int rec) { edited.push_back(rec); }});
+    load({MakeUser(CatWaterSupply, 1, "A", 1), MakeUser(CatWaterSupply, 2, "B", 1),
+          MakeUser(CatWaterSupply, 3, "C", 1)});
+    main->resize(528, 400);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    list().setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(&list(), key);
+        QApplication::processEvents();
+    };
+    // Enter opens the row the keyboard is on: the first after a rebuild.
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(main->selectedRec(), 2);
+    main->mnEditClick();
+    press(Qt::Key_Up);
+    press(Qt::Key_Enter);
+    EXPECT_EQ(edited, (std::vector<int>{0, 2, 1}));
+
+    // While the group panel is open keys only select members, as the mouse does.
+    main->SelGroup();
+    list().setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(main->selectedRec(), -1);
+    EXPECT_EQ(edited.size(), 3u);
+    EXPECT_EQ(list().Selection().Top, 3);
+}
+
 TEST_F(MainTest, RebuildKeepsSelectionAndSelectedRec)
 {
     load({MakeUser(CatWaterSupply, 1, "A", 1), MakeUser(CatWaterSupply, 2, "B", 1), MakeUser(CatWaterSupply, 3, "C", 1)});
