@@ -306,8 +306,12 @@ void TFormMain::buildToolBar()
     toolBar->setFloatable(false);
     toolBar->setIconSize(QSize(20, 20));
     addToolBar(Qt::TopToolBarArea, toolBar);
+    // The buttons repeat menu commands and take no keyboard focus: the
+    // window's focus is its list, as the first and only stop of Tab.
     const auto add = [&](const char* name, const QString& hint, const QIcon& icon, void (TFormMain::*handler)()) {
-        toolBar->addWidget(makeToolButton(toolBar, name, hint, icon, handler));
+        QToolButton* button = makeToolButton(toolBar, name, hint, icon, handler);
+        button->setFocusPolicy(Qt::NoFocus);
+        toolBar->addWidget(button);
     };
     QStyle* s = style();
     add("btnNew", tr("New"), NewIcon(), &TFormMain::SelNew);

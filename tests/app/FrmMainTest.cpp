@@ -1,5 +1,6 @@
 #include "MainFixture.h"
 
+#include "FormChecks.h"
 #include "app/FrmPref.h"
 
 #include <QApplication>
@@ -221,6 +222,26 @@ TEST_F(MainTest, MousePressesSetSelectedRecOnlyWhileTheGroupPanelIsClosed)
     main->ToolButton2Click();
     QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, QPoint(100, 4));
     EXPECT_EQ(main->selectedRec(), 0);
+}
+
+TEST_F(MainTest, TheKeyboardStartsInTheListAndTabWalksOnlyTheListAndTheGroupPanel)
+{
+    const auto focusName = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QStringLiteral("(no focus)");
+    };
+    load({MakeUser(CatWaterSupply, 1, "A", 1), MakeUser(CatWaterSupply, 2, "B", 1)});
+    ShowActive(*main);
+    EXPECT_EQ(focusName(), QStringLiteral("StrGrdAllNeeds"));
+    main->SelGroup();
+    EXPECT_EQ(TabWalk(*main), (QStringList{"StrGrdAllNeeds", "grpName", "ToolBtnInsert", "ToolBtnDelete",
+                                           "ToolBtnEnter", "ToolButton2", "StrGrdGroup"}));
+    main->ToolButton2Click();
+    // With the panel closed the tool bar's buttons are enabled, but Tab stays in the list.
+    ShowActive(*main);
+    list().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&list(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("StrGrdAllNeeds"));
 }
 
 TEST_F(MainTest, KeysPickTheUserToEditAsMousePressesDo)
