@@ -385,7 +385,14 @@ void TFormMain::RefreshGrid()
         return;
     }
     emptyLabel_->hide();
+    // A list that comes back (the first user, a scenario opened or imported)
+    // takes the keyboard: nothing else of the window could have had it, the
+    // menu bar aside, which keeps it only while the menu that ran the command
+    // was open.
+    const bool appears = strGrdAllNeeds_->isHidden();
     strGrdAllNeeds_->show();
+    if (appears)
+        strGrdAllNeeds_->setFocus(Qt::OtherFocusReason);
 
     double total = 0;
     // Read through the const list: a record handed out for writing is looked at

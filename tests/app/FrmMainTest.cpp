@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -230,8 +231,13 @@ TEST_F(MainTest, TheKeyboardStartsInTheListAndTabWalksOnlyTheListAndTheGroupPane
         QWidget* w = QApplication::focusWidget();
         return w ? w->objectName() : QStringLiteral("(no focus)");
     };
-    load({MakeUser(CatWaterSupply, 1, "A", 1), MakeUser(CatWaterSupply, 2, "B", 1)});
+    // The program starts without users, its list hidden; the list takes the
+    // keyboard when the first users come, from an editor or an opened scenario,
+    // also when the command came from a menu opened by keyboard.
     ShowActive(*main);
+    main->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    load({MakeUser(CatWaterSupply, 1, "A", 1), MakeUser(CatWaterSupply, 2, "B", 1)});
+    QApplication::processEvents();
     EXPECT_EQ(focusName(), QStringLiteral("StrGrdAllNeeds"));
     main->SelGroup();
     EXPECT_EQ(TabWalk(*main), (QStringList{"StrGrdAllNeeds", "grpName", "ToolBtnInsert", "ToolBtnDelete",
