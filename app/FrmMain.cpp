@@ -193,6 +193,9 @@ TFormMain::TFormMain(ui::Prompter& prompter, QWidget* parent)
             [this](Qt::MouseButton button, const QPoint& pos) { StrGrdAllNeedsMouseDown(button, pos.x(), pos.y()); });
     connect(strGrdAllNeeds_, &TKyStringGrid::doubleClicked, this,
             [this] { ui::Guarded(prompter_, this, [this] { StrGrdAllNeedsDblClick(); }); });
+    connect(strGrdAllNeeds_, &TKyStringGrid::keyMovedTo, this, [this](int, int row) { StrGrdAllNeedsKeyMoved(row); });
+    connect(strGrdAllNeeds_, &TKyStringGrid::enterPressed, this,
+            [this] { ui::Guarded(prompter_, this, [this] { StrGrdAllNeedsEnter(); }); });
 
     setFixedWidth(528);
     setInitialGeometry(100, 100, 528, 300);
@@ -303,8 +306,12 @@ void TFormMain::buildToolBar()
     toolBar->setFloatable(false);
     toolBar->setIconSize(QSize(20, 20));
     addToolBar(Qt::TopToolBarArea, toolBar);
+    // The buttons repeat menu commands and take no keyboard focus: the
+    // window's focus is its list, as the first and only stop of Tab.
     const auto add = [&](const char* name, const QString& hint, const QIcon& icon, void (TFormMain::*handler)()) {
-        toolBar->addWidget(makeToolButton(toolBar, name, hint, icon, handler));
+        QToolButton* button = makeToolButton(toolBar, name, hint, icon, handler);
+        button->setFocusPolicy(Qt::NoFocus);
+        toolBar->addWidget(button);
     };
     QStyle* s = style();
     add("btnNew", tr("New"), NewIcon(), &TFormMain::SelNew);
@@ -378,7 +385,14 @@ void TFormMain::RefreshGrid()
         return;
     }
     emptyLabel_->hide();
+    // A list that comes back (the first user, a scenario opened or imported)
+    // takes the keyboard: nothing else of the window could have had it, the
+    // menu bar aside, which keeps it only while the menu that ran the command
+    // was open.
+    const bool appears = strGrdAllNeeds_->isHidden();
     strGrdAllNeeds_->show();
+    if (appears)
+        strGrdAllNeeds_->setFocus(Qt::OtherFocusReason);
 
     double total = 0;
     // Read through the const list: a record handed out for writing is looked at
@@ -445,6 +459,25 @@ void TFormMain::StrGrdAllNeedsDblClick()
 {
     if (groupListStatus_ == gls_invisible && selectedRec_ >= 0 && edit_.editUser)
         edit_.editUser(selectedRec_);
+}
+
+void TFormMain::StrGrdAllNeedsKeyMoved(int row)
+{
+    if (groupListStatus_ == gls_invisible)
+        selectedRec_ = row - 1;
+}
+
+void TFormMain::StrGrdAllNeedsEnter()
+{
+    if (groupListStatus_ != gls_invisible)
+        return;
+    int col = -1;
+    int row = -1;
+    strGrdAllNeeds_->CurrentCell(col, row);
+    if (row < 1)
+        return;
+    selectedRec_ = row - 1;
+    StrGrdAllNeedsDblClick();
 }
 
 void TFormMain::mnEditClick()

@@ -121,6 +121,10 @@ public:
     // The list's mouse handlers; x and y in the list's coordinates.
     void StrGrdAllNeedsMouseDown(Qt::MouseButton button, int x, int y);
     void StrGrdAllNeedsDblClick();
+    // The keyboard's counterparts: a key that moves to row `row` of the list
+    // presses it as the mouse does, and Enter opens the row the keyboard is on.
+    void StrGrdAllNeedsKeyMoved(int row);
+    void StrGrdAllNeedsEnter();
     // The close query: true when the window may close.
     bool LFormCloseQuery();
 

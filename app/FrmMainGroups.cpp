@@ -33,6 +33,9 @@ void TFormMain::buildGroupPanel(QWidget* panel)
     bar->addWidget(label);
     grpName_ = new QLineEdit(panel);
     grpName_->setObjectName(QStringLiteral("grpName"));
+    // Enter in the name box stores the group, as the Enter button does.
+    connect(grpName_, &QLineEdit::returnPressed, this,
+            [this] { ui::Guarded(prompter_, this, [this] { ToolBtnEnterClick(); }); });
     bar->addWidget(grpName_, 1);
     QStyle* s = style();
     const auto addButton = [&](const char* name, const QString& hint, const QIcon& icon,

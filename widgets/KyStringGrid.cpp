@@ -107,13 +107,6 @@ public:
     {
         g_.drawCell(*painter, index.column(), index.row() + g_.headerRows(), option.rect,
                     (option.state & QStyle::State_Selected) != 0);
-        // The keyboard's cell, in an editable grid that has the focus.
-        if ((option.state & QStyle::State_HasFocus) && g_.isEditable() && g_.hasFocus()) {
-            painter->save();
-            painter->setPen(QPen(g_.palette().color(QPalette::Text), 1, Qt::DotLine));
-            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
-            painter->restore();
-        }
     }
 
 protected:
@@ -459,6 +452,16 @@ void TKyStringGrid::resetModel()
         r.Left = std::min(r.Left, r.Right);
         r.Top = std::min(r.Top, r.Bottom);
         setSelection(r);
+    } else if (selectionModel() && model_->rowCount() > 0 && colCount_ > 0) {
+        // The keyboard starts on the cell a selection defaults to, so that
+        // the cell it marks is the one the commands on the selection take.
+        // The list stays where it was scrolled to.
+        const int row = std::clamp(fixedRows_ - headerRows(), 0, model_->rowCount() - 1);
+        const int col = std::clamp(fixedCols_, 0, colCount_ - 1);
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(model_->index(row, col), QItemSelectionModel::NoUpdate);
+        setAutoScroll(scrolls);
     }
     applyFitColumn();
 }
@@ -675,6 +678,15 @@ void TKyStringGrid::leaveGrid(bool forward)
 
 void TKyStringGrid::keyPressEvent(QKeyEvent* event)
 {
+    const QPersistentModelIndex before = currentIndex();
+    handleKey(event);
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && after != before)
+        emit keyMovedTo(after.column(), after.row() + headerRows());
+}
+
+void TKyStringGrid::handleKey(QKeyEvent* event)
+{
     const int key = event->key();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
@@ -707,6 +719,45 @@ void TKyStringGrid::focusInEvent(QFocusEvent* event)
             moveTo(start);
     }
     QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void TKyStringGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TKyStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    // The frame may span a whole row, more than the two cells the view repaints.
+    viewport()->update();
+}
+
+QRect TKyStringGrid::keyboardFrame() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return {};
+    if (!(options_ & goRowSelect))
+        return visualRect(current);
+    return {-horizontalOffset(), rowViewportPosition(current.row()), horizontalHeader()->length(),
+            rowHeight(current.row())};
+}
+
+void TKyStringGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    const QRect frame = keyboardFrame();
+    if (!hasFocus() || frame.isEmpty())
+        return;
+    // Drawn in the text colour of the cells it lies on, so that it shows on
+    // a selected cell too.
+    const bool selected = selectionModel() && selectionModel()->isSelected(currentIndex());
+    QPainter painter(viewport());
+    painter.setPen(QPen(selected ? selectedFontColor_ : palette().color(QPalette::Text), 1, Qt::DotLine));
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
 }
 
 void TKyStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)

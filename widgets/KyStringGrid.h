@@ -165,6 +165,8 @@ signals:
     // Enter or Return on a grid the user cannot edit; while something listens,
     // the key goes no further (the dialog's default button is not pressed).
     void enterPressed();
+    // A key moved the keyboard's cell to (col, row), in grid coordinates.
+    void keyMovedTo(int col, int row);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -179,6 +181,11 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // A grid that has the focus marks the keyboard's cell, or its whole row
+    // when rows are selected whole, with a dotted frame.
+    void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -189,6 +196,9 @@ private:
 
     int headerRows() const { return fixedRows_ >= 1 && rowCount_ >= 1 ? 1 : 0; }
     void resetModel();
+    // The frame of the keyboard's cell (its row with goRowSelect), in viewport
+    // coordinates; empty without a current cell.
+    QRect keyboardFrame() const;
     // Takes the texts of the cell source in, before a cell or the size changes.
     void holdTexts();
     void applySelectionPolicy();
@@ -198,6 +208,8 @@ private:
     // (an invalid index: before the first cell); invalid when there is none.
     QModelIndex nextEditable(const QModelIndex& from, bool forward) const;
     void moveTo(const QModelIndex& index);
+    // The keys of keyPressEvent, before it reports a move of the keyboard's cell.
+    void handleKey(QKeyEvent* event);
     // Hands the focus to the next (or previous) control of the form.
     void leaveGrid(bool forward);
 

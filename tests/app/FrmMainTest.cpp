@@ -1,10 +1,12 @@
 #include "MainFixture.h"
 
+#include "FormChecks.h"
 #include "app/FrmPref.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -221,6 +223,66 @@ TEST_F(MainTest, MousePressesSetSelectedRecOnlyWhileTheGroupPanelIsClosed)
     main->ToolButton2Click();
     QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, QPoint(100, 4));
     EXPECT_EQ(main->selectedRec(), 0);
+}
+
+TEST_F(MainTest, TheKeyboardStartsInTheListAndTabWalksOnlyTheListAndTheGroupPanel)
+{
+    const auto focusName = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QStringLiteral("(no focus)");
+    };
+    // The program starts without users, its list hidden; the list takes the
+    // keyboard when the first users come, from an editor or an opened scenario,
+    // also when the command came from a menu opened by keyboard.
+    ShowActive(*main);
+    main->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    load({MakeUser(CatWaterSupply, 1, "A", 1), MakeUser(CatWaterSupply, 2, "B", 1)});
+    QApplication::processEvents();
+    EXPECT_EQ(focusName(), QStringLiteral("StrGrdAllNeeds"));
+    main->SelGroup();
+    EXPECT_EQ(TabWalk(*main), (QStringList{"StrGrdAllNeeds", "grpName", "ToolBtnInsert", "ToolBtnDelete",
+                                           "ToolBtnEnter", "ToolButton2", "StrGrdGroup"}));
+    main->ToolButton2Click();
+    // With the panel closed the tool bar's buttons are enabled, but Tab stays in the list.
+    ShowActive(*main);
+    list().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&list(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("StrGrdAllNeeds"));
+}
+
+TEST_F(MainTest, KeysPickTheUserToEditAsMousePressesDo)
+{
+    std::vector<int> edited;
+    main->setEditCommands({{}, {}, {}, {}, [&](int rec) { edited.push_back(rec); }});
+    load({MakeUser(CatWaterSupply, 1, "A", 1), MakeUser(CatWaterSupply, 2, "B", 1),
+          MakeUser(CatWaterSupply, 3, "C", 1)});
+    main->resize(528, 400);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    list().setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(&list(), key);
+        QApplication::processEvents();
+    };
+    // Enter opens the row the keyboard is on: the first after a rebuild.
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(main->selectedRec(), 2);
+    main->mnEditClick();
+    press(Qt::Key_Up);
+    press(Qt::Key_Enter);
+    EXPECT_EQ(edited, (std::vector<int>{0, 2, 1}));
+
+    // While the group panel is open keys only select members, as the mouse does.
+    main->SelGroup();
+    list().setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(main->selectedRec(), -1);
+    EXPECT_EQ(edited.size(), 3u);
+    EXPECT_EQ(list().Selection().Top, 3);
 }
 
 TEST_F(MainTest, RebuildKeepsSelectionAndSelectedRec)

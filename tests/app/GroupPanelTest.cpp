@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QTest>
 
 using namespace velnor;
 using namespace velnor::test;
@@ -76,6 +77,22 @@ TEST_F(GroupTest, EnterStoresANewGroupWithTheSumOfItsMembers)
     EXPECT_EQ(list().Cells(5, 5), QStringLiteral("1.500"));
     EXPECT_TRUE(main->scenarioChanged());
     EXPECT_TRUE(main->windowTitle().endsWith(QStringLiteral(" *")));
+}
+
+TEST_F(GroupTest, EnterInTheNameBoxStoresTheGroupAsTheEnterButtonDoes)
+{
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    main->SelGroup();
+    selectListRows(1, 2);
+    main->ToolBtnInsertClick();
+    main->grpName()->setFocus();
+    main->grpName()->selectAll();
+    QTest::keyClicks(main->grpName(), QStringLiteral("Coast"));
+    QTest::keyClick(main->grpName(), Qt::Key_Return);
+    EXPECT_EQ(main->groupListStatus(), app::gls_invisible);
+    ASSERT_EQ(WatUserRec.size(), 5u);
+    EXPECT_EQ(listRow(5).mid(0, 5), (QStringList{"Group (2)", "-1", "5", "Coast", "2"}));
 }
 
 TEST_F(GroupTest, EditingAGroupFromTheListOpensThePanelWithItsMembers)

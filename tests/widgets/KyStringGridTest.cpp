@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -525,4 +527,59 @@ TEST(KyStringGridKeyboard, ListGridIsLeftByTabAndReportsEnterWhenAsked)
     EXPECT_EQ(entered, 1);
     f.press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), f.after);
+}
+
+namespace {
+
+// The smallest rectangle holding every pixel in which two pictures of a
+// widget differ, in the widget's (unscaled) coordinates.
+QRectF Difference(const QImage& a, const QImage& b)
+{
+    QRect box;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    const double scale = a.devicePixelRatio();
+    return QRectF(box.x() / scale, box.y() / scale, box.width() / scale, box.height() / scale);
+}
+
+} // namespace
+
+TEST(KyStringGridKeyboard, AFocusedGridFramesTheCellOrRowItsCommandsTake)
+{
+    // A list marks the whole row Enter opens and Delete takes; a table marks
+    // the one cell typing goes into.
+    const struct {
+        const char* grid;
+        unsigned options;
+        bool wholeRow;
+    } cases[] = {{"list", goRangeSelect | goRowSelect, true}, {"month table", goEditing | goRangeSelect, false}};
+    for (const auto& c : cases) {
+        KeyboardForm f(c.options);
+        for (int r = 1; r < 4; ++r)
+            f.grid->setCells(1, r, QStringLiteral("%1").arg(r * 10));
+        f.grid->setRowCount(5); // a rebuild
+        // After the rebuild the keyboard is on the cell the selection defaults to.
+        EXPECT_EQ(f.cell(), (std::pair{1, 1})) << c.grid;
+        EXPECT_EQ(f.grid->Selection().Top, 1) << c.grid;
+
+        const QImage unfocused = f.grid->viewport()->grab().toImage();
+        f.grid->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(f.grid->hasFocus()) << c.grid;
+        const QImage focused = f.grid->viewport()->grab().toImage();
+        const QRectF frame = Difference(unfocused, focused);
+        ASSERT_FALSE(frame.isEmpty()) << c.grid << ": nothing shows where the keyboard is";
+        const int top = f.grid->rowViewportPosition(0);
+        const int left = c.wholeRow ? 0 : f.grid->columnViewportPosition(1);
+        const int width = c.wholeRow ? f.grid->horizontalHeader()->length() : f.grid->columnWidth(1);
+        const QRectF expected(left, top, width, f.grid->rowHeight(0));
+        // On the cell's or the row's edges, give or take the gaps of a dotted line.
+        constexpr double slack = 1.5;
+        EXPECT_LE(std::abs(frame.left() - expected.left()), slack) << c.grid;
+        EXPECT_LE(std::abs(frame.right() - expected.right()), slack) << c.grid;
+        EXPECT_LE(std::abs(frame.top() - expected.top()), slack) << c.grid;
+        EXPECT_LE(std::abs(frame.bottom() - expected.bottom()), slack) << c.grid;
+    }
 }
