@@ -59,11 +59,13 @@ WaterUserList& WaterUserList::operator=(WaterUserList&& other) noexcept
 TWaterUser& WaterUserList::append(TWaterUser user)
 {
     sync();
-    if (items_.size() + 1 >= liveTree_.size())
-        squeeze(), rebuildTree();
+    if (items_.size() + 1 >= liveTree_.size()) {
+        squeeze();
+        if (items_.size() + 1 >= liveTree_.size()) // there were no gaps to make room
+            rebuildTree();
+    }
     const std::size_t slot = items_.size();
-    for (std::size_t t = slot + 1; t < liveTree_.size(); t += t & (~t + 1))
-        ++liveTree_[t];
+    countLive(slot, +1);
     items_.push_back(std::make_unique<TWaterUser>(std::move(user)));
     const TWaterUser& added = *items_.back();
     seenId_.push_back(added.Geo_id);
@@ -81,8 +83,7 @@ void WaterUserList::erase(std::size_t i)
     sync();
     const std::size_t s = slotAt(i);
     forgetId(seenId_[s], s);
-    for (std::size_t t = s + 1; t < liveTree_.size(); t += t & (~t + 1))
-        --liveTree_[t];
+    countLive(s, -1);
     if (seenCat_[s] == CatGroup && !groupsStale_) {
         const TWaterUser* group = items_[s].get();
         dropMembers(*group);
@@ -242,6 +243,12 @@ std::size_t WaterUserList::slotOfPosition(std::size_t position) const
         }
     }
     return at; // tree index at + 1 is slot at
+}
+
+void WaterUserList::countLive(std::size_t slot, int change) const
+{
+    for (std::size_t t = slot + 1; t < liveTree_.size(); t += t & (~t + 1))
+        liveTree_[t] += change;
 }
 
 // The number of records in the slots before `slot`.

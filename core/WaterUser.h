@@ -179,6 +179,8 @@ private:
     }
     std::size_t slotOfPosition(std::size_t position) const;
     int positionOfSlot(std::size_t slot) const;
+    // Adds `change` to the count of records in `slot` (a record comes or goes).
+    void countLive(std::size_t slot, int change) const;
     void markWritten(std::size_t slot) const;
     void sync() const;
     void squeeze() const;
