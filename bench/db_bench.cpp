@@ -81,10 +81,11 @@ int main(int argc, char** argv)
             ApplySchema(conn);
             WaterUserList floorUsers = generated;
             const auto t0 = std::chrono::steady_clock::now();
+            Transaction t(conn, Transaction::Write);
             conn.Exec("SET LOCAL session_replication_role = replica");
             TKyWnScenario floorScen = NewScenario(conn, "floor");
             SaveWnModelData(conn, floorScen.id, floorUsers);
-            conn.Commit();
+            t.Commit();
             floor = Seconds(t0);
         }
         admin("DROP DATABASE " + floorDb + " WITH (FORCE)");
@@ -111,12 +112,16 @@ int main(int argc, char** argv)
         auto t0 = std::chrono::steady_clock::now();
         TKyWnScenario scen;
         scen.SaveAsScenario(conn, WatUserRec, [&](TKyWnScenario& s) {
-            s = NewScenario(conn, "copy");
+            TKyProject prj;
+            prj.short_descr = "db_bench";
+            s.project = prj;
+            s.short_descr = "copy";
             return true;
         });
         const double saveAs = Seconds(t0);
-        const long long rows = conn.Tx()
-                                   .exec("SELECT (SELECT count(*) FROM gentities) + (SELECT count(*) FROM wn_water_users)"
+        Transaction counting(conn, Transaction::Read);
+        const long long rows = counting
+                                   ->exec("SELECT (SELECT count(*) FROM gentities) + (SELECT count(*) FROM wn_water_users)"
                                          " + (SELECT count(*) FROM wn_urban_areas) + (SELECT count(*) FROM wn_urban_area_water_needs)"
                                          " + (SELECT count(*) FROM wn_farms_animals) + (SELECT count(*) FROM wn_farm_animal_water_needs)"
                                          " + (SELECT count(*) FROM wn_industries) + (SELECT count(*) FROM wn_industry_water_needs)"
@@ -125,7 +130,7 @@ int main(int argc, char** argv)
                                          " + (SELECT count(*) FROM wn_irrig_data) + (SELECT count(*) FROM wn_groups)"
                                          " + (SELECT count(*) FROM wn_users_groups) + (SELECT count(*) FROM wn_results)")[0][0]
                                    .as<long long>();
-        conn.Commit();
+        counting.Commit();
 
         t0 = std::chrono::steady_clock::now();
         TKyWnScenario loaded;
@@ -143,9 +148,10 @@ int main(int argc, char** argv)
 
         // Clearing on its own (Save's share), on a copy of the scenario.
         WaterUserList clearUsers = generated;
+        Transaction clearSave(conn, Transaction::Write);
         TKyWnScenario clearScen = NewScenario(conn, "clear");
         SaveWnModelData(conn, clearScen.id, clearUsers);
-        conn.Commit();
+        clearSave.Commit();
         t0 = std::chrono::steady_clock::now();
         TKyScenario::KyClearScenario(conn, clearScen.id, KyVelnor, true);
         const double clear = Seconds(t0);
@@ -155,9 +161,10 @@ int main(int argc, char** argv)
         if (!large) {
             WaterUserList insertUsers = generated;
             t0 = std::chrono::steady_clock::now();
+            Transaction insertSave(conn, Transaction::Write);
             TKyWnScenario insertScen = NewScenario(conn, "insert");
             SaveWnModelData(conn, insertScen.id, insertUsers, RowWriter::Insert);
-            conn.Commit();
+            insertSave.Commit();
             insert = Seconds(t0);
         }
 

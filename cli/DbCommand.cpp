@@ -34,6 +34,9 @@ constexpr const char* Usage =
     "  (default: the PG* environment variables; password from PGPASSWORD or ~/.pgpass;\n"
     "   client encoding UTF8, or ISO_8859_7, ISO_8859_1, ISO_8859_5)\n";
 
+// Refused because another client replaced or deleted the scenario meanwhile.
+constexpr int ExitSuperseded = 3;
+
 class UsageError : public InputError {
 public:
     using InputError::InputError;
@@ -151,14 +154,14 @@ int Scenarios(const Parsed& p, std::ostream& out)
 {
     CheckPositional(p, 0);
     db::Connection conn(ConnectParamsOf(p));
+    // The projects, their scenarios and the scenarios' projects in one snapshot.
+    db::Transaction snapshot(conn, db::Transaction::Read);
     db::TScenariosList list;
     if (const auto name = Option(p, "--project")) {
-        // Names are compared as the client encoding stores them.
-        const std::string stored = conn.ToClient(*name);
         db::TProjectsList projects;
         projects.KyLoadProjects(conn, db::KyVelnor, true);
         for (const auto& prj : projects)
-            if (prj->short_descr == stored)
+            if (prj->short_descr == *name)
                 list.KyLoadScenarios(conn, prj->id, false, false);
     } else {
         list.KyLoadScenarios(conn, db::KyVelnor, false, true);
@@ -191,32 +194,22 @@ int Save(const Parsed& p, std::ostream& out)
     db::Connection conn(ConnectParamsOf(p));
     db::TKyWnScenario scen;
     if (replace) {
+        // The version to replace as it is now; the save checks again, under a
+        // lock, that it is still the current one.
         scen.id = replaceId;
         scen.KyLoadScenario(conn);
+        db::RequireModelData(conn, replaceId);
         scen.SaveScenario(conn, users);
     } else {
         scen.SaveAsScenario(conn, users, [&](db::TKyWnScenario& s) {
-            db::TProjectsList projects;
-            projects.KyLoadProjects(conn, db::KyVelnor, true);
-            bool newProject = true;
-            const std::string stored = conn.ToClient(*project);
-            for (const auto& prj : projects) {
-                if (prj->short_descr == stored) {
-                    s.project = *prj;
-                    newProject = false;
-                    break;
-                }
-            }
-            if (newProject) {
-                db::TKyProject prj;
-                prj.model = db::KyVelnor;
-                prj.short_descr = *project;
-                prj.creator = conn.UserName();
-                s.project = prj;
-            }
+            // Found by its name, or created, when the save runs.
+            db::TKyProject prj;
+            prj.model = db::KyVelnor;
+            prj.short_descr = *project;
+            prj.creator = conn.UserName();
+            s.project = prj;
             s.short_descr = *scenario;
             s.descr = Option(p, "--description").value_or("");
-            s.KySaveScenario(conn, newProject, false);
             return true;
         });
     }
@@ -232,8 +225,6 @@ int Load(const Parsed& p, std::ostream& out)
     if (unit != "hm3" && unit != "m3")
         throw UsageError("--unit must be hm3 or m3");
     db::Connection conn(ConnectParamsOf(p));
-    if (!db::HoldsModelData(conn, id))
-        throw InputError("No scenario with ID '" + std::to_string(id) + "' holds data of this model");
     db::TKyWnScenario scen;
     WaterUserList users;
     scen.LoadScenario(conn, id, users);
@@ -273,6 +264,12 @@ int RunDbCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     } catch (const db::ENoRecordError& e) {
         err << "velnor-cli db: " << e.what() << '\n';
         return 2;
+    } catch (const db::ENoModelData& e) {
+        err << "velnor-cli db: " << e.what() << '\n';
+        return 2;
+    } catch (const db::EScenarioSuperseded& e) {
+        err << "velnor-cli db: " << e.what() << '\n';
+        return ExitSuperseded;
     } catch (const pqxx::failure& e) {
         err << "velnor-cli db: database error: " << e.what();
         return 1;

@@ -156,8 +156,9 @@ MethodTable TableOf(int method)
     }
 }
 
-// Open batches, one entry per batch, by the list they defer.
-std::vector<const WaterUserList*> openBatches;
+// Open batches, one entry per batch, by the list they defer (per thread: a
+// batch is opened and closed by the code that builds the list).
+thread_local std::vector<const WaterUserList*> openBatches;
 
 // Keeps group totals current after a user changed, unless a batch defers it.
 void RefreshGroups(WaterUserList& users)
@@ -266,6 +267,11 @@ void AddExRecIrig(const std::vector<double>& TblMeteoData, double phi, int arid,
                   int CnsmpId, int n, int irec)
 {
     AddExRecIrig(WatConsRec, TblMeteoData, phi, arid, semd, method, CnsmpId, n, irec);
+}
+
+double ConsumptorYearNeeds(int category, const TWaterConsumptor& c)
+{
+    return YearNeedHm3(category, c.UnitsNum, c.TblConsp);
 }
 
 void RecomputeCrops(ConsumptorList& crops, const std::vector<double>& TblMeteoData, double phi, int arid,

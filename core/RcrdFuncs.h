@@ -63,6 +63,10 @@ void AddExRecGrp(int wuId, int n, int irec);
 void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, int member, int irec);
 void AddExRecGrpAt(int wuId, int member, int irec);
 
+// The yearly need in hm3 of a farm's animal or an industry's branch: its units
+// times its per-unit values, month by month, as the editors compute it.
+double ConsumptorYearNeeds(int category, const TWaterConsumptor& c);
+
 // Recomputes the needs of every crop of `crops` from the meteorological input,
 // keeping its Kc curve, sowing day and area, and takes its name from `cropTable`
 // again. All or nothing: an unknown crop or incomplete data throws InputError

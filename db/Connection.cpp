@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Text.h"
 
+#include <libpq-fe.h>
 #include <pqxx/pqxx>
 
 #include <algorithm>
@@ -39,6 +40,31 @@ void CheckSequenceName(const std::string& name)
     if (!ok)
         throw VelnorError("Invalid sequence name '" + name + "'");
 }
+
+bool Ascii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
+std::size_t SequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead < 0xF8)
+        return 4;
+    if (lead >= 0xE0)
+        return lead < 0xF0 ? 3 : 1;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// libpq's handle of a connection; libpqxx 6 lends it only to its large objects.
+struct RawHandle : pqxx::largeobject {
+    static PGconn* Of(const pqxx::dbtransaction& tx) { return raw_connection(tx); }
+};
+
+using ReadTx = pqxx::transaction<pqxx::isolation_level::repeatable_read, pqxx::readwrite_policy::read_only>;
+using WriteTx = pqxx::transaction<pqxx::isolation_level::read_committed, pqxx::readwrite_policy::read_write>;
 
 } // namespace
 
@@ -79,6 +105,8 @@ std::string CodePageOfEncoding(const std::string& encoding)
     throw VelnorError("Unsupported client encoding '" + encoding + "'");
 }
 
+// --- Connection -------------------------------------------------------------
+
 Connection::Connection(const ConnectParams& params)
 {
     const std::string codePage = CodePageOfEncoding(params.clientEncoding);
@@ -103,10 +131,17 @@ Connection::Connection(const ConnectParams& params)
     clientEncoding_ = params.clientEncoding;
     codePage_ = codePage;
     ApplySessionSettings();
-    Begin();
+    {
+        pqxx::read_transaction t(*conn_);
+        raw_ = RawHandle::Of(t);
+    }
+    usedPassword_ = PQconnectionUsedPassword(raw_) != 0;
 }
 
-Connection::~Connection() = default;
+Connection::~Connection()
+{
+    tx_.reset();
+}
 
 void Connection::ApplySessionSettings()
 {
@@ -118,86 +153,33 @@ void Connection::ApplySessionSettings()
                           "\" for the data base scheme");
     }
     // The server always talks UTF8 with us; the chosen client encoding is
-    // applied on this side (ToClient/FromClient), so a character it cannot hold
-    // becomes '?' both ways instead of the server refusing the text.
+    // applied on this side (Writable).
     n.exec("SET CLIENT_ENCODING TO \"UTF8\"");
     // Timestamps are read back as ISO text.
     n.exec("SET DateStyle TO ISO, YMD");
 }
 
-void Connection::Begin()
-{
-    tx_ = std::make_unique<pqxx::work>(*conn_);
-}
-
-pqxx::work& Connection::Tx()
+pqxx::transaction_base& Connection::Tx()
 {
     if (!tx_)
-        Begin();
+        throw VelnorError("Internal error: a database statement outside a transaction");
     return *tx_;
 }
 
-void Connection::Commit()
+bool Connection::IsOpen() const
 {
-    // After a commit that failed there is no open transaction until the next
-    // statement: begin one, so that committing nothing stays harmless.
-    Tx();
-    auto tx = std::move(tx_);
-    tx->commit();
-    tx.reset();
-    Begin();
-}
-
-void Connection::Rollback() noexcept
-{
-    auto tx = std::move(tx_);
-    try {
-        if (tx)
-            tx->abort();
-    } catch (const std::exception&) {
-        // The server is gone; nothing was committed.
-    }
-    tx.reset();
-    try {
-        // A rolled-back SET is undone: put the session settings back.
-        ApplySessionSettings();
-        Begin();
-    } catch (const std::exception&) {
-        // Left without a transaction; IsAlive reports the connection broken.
-        tx_.reset();
-    }
-}
-
-void Connection::RollbackAndRethrow()
-{
-    // Once the server has gone, libpqxx reports the next statements' failure
-    // as "Could not obtain client encoding: not connected" or the like; the
-    // user is told what happened instead.
-    const bool lost = !conn_ || !conn_->is_open();
-    Rollback();
-    if (lost)
-        throw pqxx::broken_connection("The connection to the database server was lost (the server was shut down "
-                                      "or restarted, or the network failed); nothing was written");
-    throw;
+    return conn_ && conn_->is_open();
 }
 
 bool Connection::IsAlive()
 {
-    if (!conn_ || !conn_->is_open())
+    if (!IsOpen())
         return false;
+    if (tx_)
+        return true; // a command is running on it
     try {
-        Tx().exec("SELECT 1");
-        return true;
-    } catch (const pqxx::broken_connection&) {
-        return false;
-    } catch (const std::exception&) {
-        // An aborted transaction refuses every statement until it ends.
-        Rollback();
-    }
-    if (!conn_->is_open() || !tx_)
-        return false;
-    try {
-        Tx().exec("SELECT 1");
+        pqxx::nontransaction n(*conn_);
+        n.exec("SELECT 1");
         return true;
     } catch (const std::exception&) {
         return false;
@@ -206,19 +188,46 @@ bool Connection::IsAlive()
 
 void Connection::Exec(const std::string& sql)
 {
-    Tx().exec(sql);
+    if (tx_) {
+        tx_->exec(sql);
+        return;
+    }
+    pqxx::nontransaction n(*conn_);
+    n.exec(sql);
 }
 
-std::string Connection::ToClient(std::string_view utf8) const
+bool Connection::Representable(std::string_view utf8) const
 {
-    if (codePage_.empty())
-        return SanitizeUtf8(utf8);
-    return CodePageToUtf8(Utf8ToCodePage(utf8, codePage_), codePage_);
+    if (utf8.find('\0') != std::string_view::npos)
+        return false;
+    if (Ascii(utf8))
+        return true;
+    if (SanitizeUtf8(utf8) != utf8)
+        return false;
+    return codePage_.empty() || CodePageToUtf8(Utf8ToCodePage(utf8, codePage_), codePage_) == utf8;
 }
 
-std::string Connection::FromClient(std::string_view bytes) const
+const std::string& Connection::Writable(const std::string& utf8, std::string_view what) const
 {
-    return ToClient(bytes);
+    if (Representable(utf8))
+        return utf8;
+    if (utf8.find('\0') != std::string::npos)
+        throw EUnrepresentableText(std::string(what) + " holds a NUL character, which the database cannot store");
+    // The characters that do not survive, each once, in the order met.
+    std::string bad;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t len = std::min(SequenceLength(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
+        const std::string one = utf8.substr(at, len);
+        at += len;
+        if (Representable(one))
+            continue;
+        const std::string shown = SanitizeUtf8(one);
+        if (bad.find(shown) == std::string::npos)
+            bad += (bad.empty() ? "" : ", ") + shown;
+    }
+    throw EUnrepresentableText(std::string(what) + " '" + SanitizeUtf8(utf8) + "' holds characters that the client encoding " +
+                               clientEncoding_ + " cannot store: " + bad +
+                               ". Change them, or choose another client encoding in the options.");
 }
 
 void Connection::SetClientEncoding(const std::string& encoding)
@@ -229,8 +238,97 @@ void Connection::SetClientEncoding(const std::string& encoding)
 
 std::string Connection::UserName() const
 {
-    return FromClient(conn_->username());
+    return conn_->username();
 }
+
+// --- Transaction ------------------------------------------------------------
+
+Transaction::Transaction(Connection& conn, Kind kind) : conn_(conn)
+{
+    if (conn_.tx_) {
+        if (kind == Write && conn_.readOnly_)
+            throw VelnorError("Internal error: writing inside a read-only transaction");
+        return; // joins the command's transaction
+    }
+    const char* const lost = "The connection to the database server was lost (the server was shut down or "
+                             "restarted, or the network failed); nothing was written";
+    if (!conn_.IsOpen())
+        throw EConnectionLost(lost);
+    try {
+        if (kind == Read)
+            conn_.tx_ = std::make_unique<ReadTx>(*conn_.conn_);
+        else
+            conn_.tx_ = std::make_unique<WriteTx>(*conn_.conn_);
+    } catch (const pqxx::broken_connection&) {
+        throw EConnectionLost(lost);
+    }
+    conn_.readOnly_ = kind == Read;
+    owner_ = true;
+}
+
+Transaction::~Transaction()
+{
+    Rollback();
+}
+
+void Transaction::Commit()
+{
+    if (!owner_ || done_)
+        return;
+    done_ = true;
+    auto tx = std::move(conn_.tx_);
+    if (conn_.readOnly_) {
+        // A snapshot that has been read whole has nothing to commit.
+        try {
+            tx->abort();
+        } catch (const std::exception&) {
+        }
+        return;
+    }
+    try {
+        tx->commit();
+    } catch (const pqxx::in_doubt_error&) {
+        throw ECommitOutcomeUnknown("The connection to the database server was lost during the commit: the save "
+                                    "may or may not have been stored: look at the scenario list.");
+    } catch (const pqxx::broken_connection&) {
+        throw ECommitOutcomeUnknown("The connection to the database server was lost during the commit: the save "
+                                    "may or may not have been stored: look at the scenario list.");
+    }
+}
+
+void Transaction::Rollback() noexcept
+{
+    if (!owner_ || done_)
+        return;
+    done_ = true;
+    auto tx = std::move(conn_.tx_);
+    try {
+        if (tx)
+            tx->abort();
+    } catch (const std::exception&) {
+        // The server is gone; nothing was committed.
+    }
+}
+
+void RethrowLosingConnection(Connection& conn)
+{
+    // Once the server has gone, libpqxx reports the next statements' failure
+    // as "Could not obtain client encoding: not connected" or the like; the
+    // user is told what happened instead. A commit whose outcome is unknown
+    // says so itself.
+    try {
+        throw;
+    } catch (const ECommitOutcomeUnknown&) {
+        throw;
+    } catch (...) {
+    }
+    if (!conn.IsOpen())
+        throw EConnectionLost("The connection to the database server was lost (the server was shut down or "
+                              "restarted, or the network failed); nothing was written");
+    throw;
+}
+
+// --- Helpers ----------------------------------------------------------------
 
 void ExecSQLString(Connection& conn, const std::string& sql)
 {
@@ -250,8 +348,11 @@ void SetDbClientEncoding(Connection& conn, const std::string& encoding)
 int getNewIDseq(Connection& conn, const std::string& sequence)
 {
     CheckSequenceName(sequence);
-    const pqxx::result r = conn.Tx().exec("SELECT nextval('" + sequence + "')");
-    return r.at(0).at(0).as<int>();
+    Transaction t(conn, Transaction::Write);
+    const pqxx::result r = t->exec("SELECT nextval('" + sequence + "')");
+    const int id = r.at(0).at(0).as<int>();
+    t.Commit();
+    return id;
 }
 
 std::vector<int> getNewIDsSeq(Connection& conn, const std::string& sequence, int n)
@@ -261,10 +362,11 @@ std::vector<int> getNewIDsSeq(Connection& conn, const std::string& sequence, int
     if (n <= 0)
         return ids;
     ids.reserve(static_cast<std::size_t>(n));
-    const pqxx::result r = conn.Tx().exec_params(
-        "SELECT nextval('" + sequence + "') FROM generate_series(1, $1)", n);
+    Transaction t(conn, Transaction::Write);
+    const pqxx::result r = t->exec_params("SELECT nextval('" + sequence + "') FROM generate_series(1, $1)", n);
     for (const auto& row : r)
         ids.push_back(row[0].as<int>());
+    t.Commit();
     std::sort(ids.begin(), ids.end());
     return ids;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Errors.h"
+
 #include <pqxx/pqxx>
 
 #include <functional>
@@ -7,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct pg_conn;
 
 namespace velnor::db {
 
@@ -37,15 +41,35 @@ std::string GetEncodingStr(int primaryLanguage);
 // The client encoding of an option value; DBENLocaleDefault asks GetEncodingStr.
 std::string EncodingName(TDBEncoding encoding, int primaryLanguage);
 
-// The one connection to the database. Auto-commit is off: every statement runs
-// in the connection's open transaction until Commit or Rollback, each of which
-// opens the next one. Right after connecting the search path is "hydro, public".
+// The connection broke while a commit was under way: the server may have
+// committed or not, and nobody can tell from here.
+class ECommitOutcomeUnknown : public VelnorError {
+public:
+    using VelnorError::VelnorError;
+};
+
+// The connection to the server is gone (shut down, restarted, network).
+class EConnectionLost : public VelnorError {
+public:
+    using VelnorError::VelnorError;
+};
+
+// A text the client encoding cannot hold.
+class EUnrepresentableText : public InputError {
+public:
+    using InputError::InputError;
+};
+
+class Transaction;
+
+// One session with the database. No transaction stays open between commands:
+// each command opens a Transaction for as long as it runs (see below), and a
+// statement run with no transaction open commits on its own.
 //
-// Memory holds UTF-8 and so does the wire: the session's client encoding on
-// the server is UTF8, and the requested client encoding (ISO_8859_7, ...) is
-// applied here, in both directions: ToClient/FromClient keep the characters
-// the encoding can hold and turn every other one into '?'. So a text that the
-// encoding cannot hold never makes a save or a load fail.
+// Memory holds UTF-8 and so does the wire (the session's client encoding on the
+// server is UTF8). The requested client encoding (ISO_8859_7, ...) is the set of
+// characters the user may write: a name or description it cannot hold is
+// refused (Writable), never folded. Texts read come back as they are stored.
 class Connection {
 public:
     // Throws pqxx errors (pqxx::broken_connection and others) on failure.
@@ -54,21 +78,19 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // The open transaction.
-    pqxx::work& Tx();
-    void Commit();
-    // Never throws: a rollback that fails (the server is gone) leaves the
-    // connection broken (IsAlive false), so the error of the statement that
-    // made the caller roll back is the one that reaches the user.
-    void Rollback() noexcept;
-    // For a catch block: rolls back, then passes the error on; an error that
-    // came from losing the connection is reported as that.
-    [[noreturn]] void RollbackAndRethrow();
+    // The open transaction of the running command. Opening none first is a
+    // mistake of the caller: VelnorError.
+    pqxx::transaction_base& Tx();
+    bool InTransaction() const { return tx_ != nullptr; }
 
-    // Whether the session still answers. A connection whose server went away
-    // (restarted, shut down) is found out here, by a trivial statement, rather
-    // than by the next real one; an aborted transaction is rolled back.
+    // Whether the session still answers (by a trivial statement, outside any
+    // transaction). A session whose server went away is found out here rather
+    // than by the next real statement.
     bool IsAlive();
+    // Whether libpq's connection is still open (no statement sent).
+    bool IsOpen() const;
+    // Whether the server asked for a password when this session was opened.
+    bool UsedPassword() const { return usedPassword_; }
 
     // Told what long work is doing ("Writing water users ..."); empty by default.
     using ProgressHook = std::function<void(const std::string& what)>;
@@ -79,35 +101,80 @@ public:
             progress_(what);
     }
 
-    // Runs a statement that returns no rows in the open transaction.
+    // Runs a statement that returns no rows: in the open transaction, or on its
+    // own when none is open.
     void Exec(const std::string& sql);
 
-    std::string ToClient(std::string_view utf8) const;
-    std::string FromClient(std::string_view bytes) const;
+    // `utf8` as it may be written: unchanged when the client encoding holds every
+    // character, otherwise EUnrepresentableText naming `what` and the characters.
+    const std::string& Writable(const std::string& utf8, std::string_view what) const;
+    // Whether the client encoding holds every character of `utf8`.
+    bool Representable(std::string_view utf8) const;
     // The client encoding in force ("ISO_8859_7", "UTF8", ...).
     const std::string& ClientEncoding() const { return clientEncoding_; }
-    // Converts with this encoding from now on. Throws VelnorError for an
+    // Checks with this encoding from now on. Throws VelnorError for an
     // encoding this program does not offer.
     void SetClientEncoding(const std::string& encoding);
 
     // The database user name of the session.
     std::string UserName() const;
 
+    // libpq's handle of the session, for what libpqxx does not offer.
+    pg_conn* Raw() const { return raw_; }
+
 private:
+    friend class Transaction;
     void ApplySessionSettings();
-    void Begin();
 
     std::unique_ptr<pqxx::connection> conn_;
-    std::unique_ptr<pqxx::work> tx_;
+    pg_conn* raw_ = nullptr;
+    bool usedPassword_ = false;
+    std::unique_ptr<pqxx::transaction_base> tx_;
+    bool readOnly_ = false;
     std::string clientEncoding_ = "UTF8";
     std::string codePage_; // iconv name; empty for UTF8
     ProgressHook progress_;
 };
 
+// The transaction of one command, RAII: opened by the constructor, rolled back
+// by the destructor unless committed. A Read transaction sees one snapshot of
+// the database for all it reads (repeatable read, read only); a Write
+// transaction is read committed. A Transaction made while another is open on
+// the connection joins it: its Commit leaves the committing to the outer one.
+class Transaction {
+public:
+    enum Kind { Read, Write };
+    Transaction(Connection& conn, Kind kind);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    pqxx::transaction_base& operator*() { return conn_.Tx(); }
+    pqxx::transaction_base* operator->() { return &conn_.Tx(); }
+
+    // Commits a Write transaction that this object opened (and ends a Read one).
+    // A connection lost during the commit throws ECommitOutcomeUnknown.
+    void Commit();
+    // Ends the transaction without committing (what the destructor does).
+    void Rollback() noexcept;
+    // Whether this object opened the transaction (rather than joined one).
+    bool Owner() const { return owner_; }
+
+private:
+    Connection& conn_;
+    bool owner_ = false;
+    bool done_ = false;
+};
+
+// For a catch block around a command's transaction: passes the error on, but an
+// error that came from losing the connection as EConnectionLost, saying that
+// nothing was written.
+[[noreturn]] void RethrowLosingConnection(Connection& conn);
+
 // The path the program works in.
 inline constexpr const char* SearchPath = "hydro, public";
 
-// Executes one statement that returns no rows.
+// Executes one statement that returns no rows (see Connection::Exec).
 void ExecSQLString(Connection& conn, const std::string& sql);
 // "SET search_path TO " + path.
 void SetSearchPath(Connection& conn, const std::string& path);

@@ -11,7 +11,7 @@
 
 namespace velnor::db {
 
-// A UTF-8 text value; it reaches the server in the client encoding.
+// A UTF-8 text value.
 struct Text {
     std::string_view utf8;
 };
@@ -45,7 +45,8 @@ private:
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
         return std::string(buf, r.ptr);
     }
-    static std::string Field(const Connection& conn, Text t) { return conn.ToClient(t.utf8); }
+    // Texts were checked against the client encoding before the save began.
+    static std::string Field(const Connection&, Text t) { return std::string(t.utf8); }
 
     void FlushInsert(Connection& conn);
     void FlushCopy(Connection& conn);

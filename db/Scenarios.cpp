@@ -9,10 +9,11 @@ namespace velnor::db {
 
 namespace {
 
-std::string Text(const Connection& conn, const pqxx::row& row, const char* column)
+// Texts come back exactly as stored: what a save writes back unchanged stays so.
+std::string Text(const pqxx::row& row, const char* column)
 {
     const pqxx::field f = row[column];
-    return f.is_null() ? std::string() : conn.FromClient(f.c_str());
+    return f.is_null() ? std::string() : std::string(f.c_str(), f.size());
 }
 
 std::string Lines(std::initializer_list<std::string> lines)
@@ -36,6 +37,64 @@ std::string SelectScenarioById(int id)
 std::string SelectProjectById(int id)
 {
     return Lines({"SELECT * FROM projects", "WHERE id= " + std::to_string(id)});
+}
+
+// The first key of this program's advisory locks (the second tells what is locked).
+constexpr int LockClassProjectName = 0x564C4E50; // "VLNP"
+
+std::string Quoted(const std::string& name)
+{
+    return "'" + name + "'";
+}
+
+// How a scenario that is no longer the current version came to be so: the
+// newest later version of it (same project and name first), or none.
+[[noreturn]] void ThrowSuperseded(pqxx::transaction_base& tx, int scenarioID, const std::string& name,
+                                  const std::string& consequence)
+{
+    const pqxx::result newer = tx.exec_params(
+        "SELECT c.id, c.last_user, to_char(c.last_date, 'YYYY-MM-DD HH24:MI:SS') FROM scenarios c"
+        " JOIN scenarios p ON p.id = $1 WHERE c.parent = $1"
+        " ORDER BY (c.project = p.project AND c.short_descr = p.short_descr) DESC, c.last_date DESC, c.id DESC"
+        " LIMIT 1",
+        scenarioID);
+    if (newer.empty())
+        throw EScenarioSuperseded("The scenario " + Quoted(name) + " (ID " + std::to_string(scenarioID) +
+                                      ") was deleted from the database by another user. " + consequence,
+                                  -1);
+    const int newerId = newer[0][0].as<int>();
+    throw EScenarioSuperseded("The scenario " + Quoted(name) + " (ID " + std::to_string(scenarioID) +
+                                  ") is no longer the current version: " + newer[0][1].as<std::string>() +
+                                  " saved a newer version (ID " + std::to_string(newerId) + ") on " +
+                                  newer[0][2].as<std::string>() + ". " + consequence,
+                              newerId);
+}
+
+// Whether the scenario holds this model's data; ENoRecordError without a row,
+// ENoModelData or EScenarioSuperseded when it holds none.
+void CheckModelData(pqxx::transaction_base& tx, int scenarioID, bool lock, const std::string& consequence)
+{
+    // The lock first, in a statement of its own: a statement that waited for
+    // it still sees the database as it was before, and the check must see
+    // what the client that held the lock committed.
+    if (lock)
+        tx.exec_params("SELECT 1 FROM scenarios WHERE id = $1 FOR UPDATE", scenarioID);
+    const pqxx::result r = tx.exec_params(
+        "SELECT s.short_descr, EXISTS (SELECT 1 FROM wn_scenarios w WHERE w.id = s.id),"
+        " EXISTS (SELECT 1 FROM scenarios c WHERE c.parent = s.id),"
+        " EXISTS (SELECT 1 FROM projects p WHERE p.id = s.project AND p.model = $2)"
+        " FROM scenarios s WHERE s.id = $1",
+        scenarioID, getSQL(KyVelnor).number);
+    if (r.empty())
+        throw ENoRecordError("No scenario with ID '" + std::to_string(scenarioID) + "' found");
+    if (r[0][1].as<bool>())
+        return;
+    const std::string name = r[0][0].c_str();
+    // A later version, or (in a project of this model) a deletion, took its data.
+    if (r[0][2].as<bool>() || r[0][3].as<bool>())
+        ThrowSuperseded(tx, scenarioID, name, consequence);
+    throw ENoModelData("The scenario " + Quoted(name) + " (ID " + std::to_string(scenarioID) +
+                       ") holds no data of this model; it was left untouched.");
 }
 
 } // namespace
@@ -95,7 +154,9 @@ ModelJoin getSQL(TKyModel model)
 
 TKyModel getModelFromProjectID(Connection& conn, int projectID)
 {
-    const pqxx::result r = conn.Tx().exec(Lines({"SELECT * FROM projects", "WHERE projects.id= " + std::to_string(projectID)}));
+    Transaction t(conn, Transaction::Read);
+    const pqxx::result r = t->exec(Lines({"SELECT * FROM projects", "WHERE projects.id= " + std::to_string(projectID)}));
+    t.Commit();
     if (r.empty())
         return KyUnknown;
     const int number = r[0]["model"].as<int>();
@@ -113,36 +174,44 @@ int TKyProject::getNewID(Connection& conn)
 
 int TKyProject::KySaveProject(Connection& conn) const
 {
+    const std::string& name = conn.Writable(short_descr, "The project name");
+    const std::string& description = conn.Writable(descr, "The project description");
+    Transaction t(conn, Transaction::Write);
     const int newId = getNewID(conn);
     const std::string columns =
         "descr, descr_en, short_descr, short_descr_en, creator, creation_date, report, report_en";
     const std::string values = "$2, $3, $4, $5, $6, $7, $8, $9";
-    auto& tx = conn.Tx();
     if (model == KyUnknown) {
-        tx.exec_params("INSERT INTO projects (id, " + columns + ") VALUES ($1, " + values + ")", newId,
-                       conn.ToClient(descr), conn.ToClient(descr_en), conn.ToClient(short_descr),
-                       conn.ToClient(short_descr_en), conn.ToClient(creator), FormatTimestamp(creation_date),
-                       conn.ToClient(report), conn.ToClient(report_en));
+        t->exec_params("INSERT INTO projects (id, " + columns + ") VALUES ($1, " + values + ")", newId, description,
+                       descr_en, name, short_descr_en, creator, FormatTimestamp(creation_date), report, report_en);
     } else {
-        tx.exec_params("INSERT INTO projects (id, " + columns + ", model) VALUES ($1, " + values + ", $10)",
-                       newId, conn.ToClient(descr), conn.ToClient(descr_en), conn.ToClient(short_descr),
-                       conn.ToClient(short_descr_en), conn.ToClient(creator), FormatTimestamp(creation_date),
-                       conn.ToClient(report), conn.ToClient(report_en), static_cast<int>(model) + 1);
+        t->exec_params("INSERT INTO projects (id, " + columns + ", model) VALUES ($1, " + values + ", $10)", newId,
+                       description, descr_en, name, short_descr_en, creator, FormatTimestamp(creation_date), report,
+                       report_en, static_cast<int>(model) + 1);
     }
+    t.Commit();
     return newId;
 }
 
 void TKyProject::KyDeleteProject(Connection& conn, int projectID)
 {
     try {
-        conn.Exec(Lines({"DELETE FROM projects", "WHERE id= " + std::to_string(projectID)}));
+        Transaction t(conn, Transaction::Write);
+        const pqxx::result r = t->exec_params("SELECT short_descr, model FROM projects WHERE id = $1 FOR UPDATE",
+                                              projectID);
+        if (!r.empty()) {
+            if (r[0][1].is_null() || r[0][1].as<int>() != getSQL(KyVelnor).number)
+                throw ENoModelData("The project " + Quoted(r[0][0].c_str()) + " (ID " + std::to_string(projectID) +
+                                   ") belongs to another model; it was left untouched.");
+            t->exec(Lines({"DELETE FROM projects", "WHERE id= " + std::to_string(projectID)}));
+        }
+        t.Commit();
     } catch (...) {
-        conn.RollbackAndRethrow();
+        RethrowLosingConnection(conn);
     }
-    conn.Commit();
 }
 
-void TKyProject::KyGetProjectData(const Connection& conn, const pqxx::row& row)
+void TKyProject::KyGetProjectData(const pqxx::row& row)
 {
     id = row["id"].as<int>();
     if (!row["model"].is_null()) {
@@ -150,23 +219,25 @@ void TKyProject::KyGetProjectData(const Connection& conn, const pqxx::row& row)
         if (number >= 1 && number <= 10)
             model = static_cast<TKyModel>(number - 1);
     }
-    descr = Text(conn, row, "descr");
-    descr_en = Text(conn, row, "descr_en");
-    short_descr = Text(conn, row, "short_descr");
-    short_descr_en = Text(conn, row, "short_descr_en");
-    creator = Text(conn, row, "creator");
+    descr = Text(row, "descr");
+    descr_en = Text(row, "descr_en");
+    short_descr = Text(row, "short_descr");
+    short_descr_en = Text(row, "short_descr_en");
+    creator = Text(row, "creator");
     if (!row["creation_date"].is_null())
         creation_date = ParseTimestamp(row["creation_date"].c_str());
-    report = Text(conn, row, "report");
-    report_en = Text(conn, row, "report_en");
+    report = Text(row, "report");
+    report_en = Text(row, "report_en");
 }
 
 void TKyProject::KyLoadProject(Connection& conn)
 {
-    const pqxx::result r = conn.Tx().exec(SelectProjectById(id));
+    Transaction t(conn, Transaction::Read);
+    const pqxx::result r = t->exec(SelectProjectById(id));
+    t.Commit();
     if (r.empty())
         throw ENoRecordError("No project with ID '" + std::to_string(id) + "' found");
-    KyGetProjectData(conn, r[0]);
+    KyGetProjectData(r[0]);
 }
 
 // --- TKyScenario --------------------------------------------------------------
@@ -178,28 +249,40 @@ int TKyScenario::getNewID(Connection& conn)
 
 bool TKyScenario::exists(Connection& conn) const
 {
-    return !conn.Tx().exec(Lines({"SELECT id FROM scenarios", "WHERE scenarios.id= " + std::to_string(id)})).empty();
+    Transaction t(conn, Transaction::Read);
+    const bool found = !t->exec(Lines({"SELECT id FROM scenarios", "WHERE scenarios.id= " + std::to_string(id)})).empty();
+    t.Commit();
+    return found;
 }
 
 int TKyScenario::KySaveScenario(Connection& conn, bool clearParentScenario)
 {
     if (!project)
         throw VelnorError("No project");
+    const std::string& name = conn.Writable(short_descr, "The scenario name");
+    const std::string& description = conn.Writable(descr, "The scenario description");
+    Transaction t(conn, Transaction::Write);
+    // The project may have been deleted by another user meanwhile; it stays
+    // until this transaction ends.
+    if (t->exec_params("SELECT 1 FROM projects WHERE id = $1 FOR KEY SHARE", project->id).empty())
+        throw ENoRecordError("The project " + Quoted(project->short_descr) + " (ID " + std::to_string(project->id) +
+                             ") was deleted meanwhile; choose another project.");
     const bool hadStored = id >= 0 && exists(conn);
+    // The version to be replaced is locked first, so that of two clients
+    // replacing it at once the second waits, then finds it replaced.
+    if (clearParentScenario && hadStored)
+        LockCurrentVersion(conn, id);
     if (hadStored)
         parent = id;
-    id = getNewID(conn);
-    last_user = conn.UserName();
-    last_date = std::chrono::system_clock::now();
+    const int newId = getNewID(conn);
+    const std::string lastUser = conn.UserName();
+    const DateTime lastDate = std::chrono::system_clock::now();
     const std::string columns = "id, project, descr, descr_en, short_descr, short_descr_en, last_user, "
                                 "last_date, model_version, report, report_en";
     const std::string values = "$1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11";
-    auto& tx = conn.Tx();
     auto insert = [&](const std::string& sql, auto... extra) {
-        tx.exec_params(sql, id, project->id, conn.ToClient(descr), conn.ToClient(descr_en),
-                       conn.ToClient(short_descr), conn.ToClient(short_descr_en), conn.ToClient(last_user),
-                       FormatTimestamp(last_date), conn.ToClient(model_version), conn.ToClient(report),
-                       conn.ToClient(report_en), extra...);
+        t->exec_params(sql, newId, project->id, description, descr_en, name, short_descr_en, lastUser,
+                       FormatTimestamp(lastDate), model_version, report, report_en, extra...);
     };
     if (hadStored)
         insert("INSERT INTO scenarios (" + columns + ", parent) VALUES (" + values + ", $12)", parent);
@@ -207,6 +290,10 @@ int TKyScenario::KySaveScenario(Connection& conn, bool clearParentScenario)
         insert("INSERT INTO scenarios (" + columns + ") VALUES (" + values + ")");
     if (clearParentScenario && hadStored)
         KyClearScenario(conn, parent, project->model, false);
+    t.Commit();
+    id = newId;
+    last_user = lastUser;
+    last_date = lastDate;
     return id;
 }
 
@@ -226,72 +313,126 @@ void TKyScenario::KyClearScenario(Connection& conn, int scenarioID, TKyModel mod
     // the rows below it table by table), then, in one statement, every
     // gentities row the scenario lists, whatever the first delete left.
     try {
-        if (model == KyVelnor)
+        std::unique_ptr<Transaction> own;
+        if (commitTA || !conn.InTransaction())
+            own = std::make_unique<Transaction>(conn, Transaction::Write);
+        if (model == KyVelnor) {
+            LockCurrentVersion(conn, scenarioID);
             conn.Exec(Lines({"DELETE FROM wn_scenarios", "WHERE id= " + std::to_string(scenarioID)}));
+        }
         conn.Exec(Lines({"DELETE FROM gentities USING gentities_scenarios",
                          "WHERE gentities.id = gentities_scenarios.gentity",
                          "AND gentities_scenarios.scenario= " + std::to_string(scenarioID)}));
-        if (commitTA)
-            conn.Commit();
+        if (own)
+            own->Commit();
     } catch (...) {
-        conn.RollbackAndRethrow();
+        RethrowLosingConnection(conn);
     }
 }
 
 void TKyScenario::KyClearScenario(Connection& conn, bool commitTA) const
 {
-    for (int m = KyModel0; m < KyUnknown; ++m)
-        KyClearScenario(conn, id, static_cast<TKyModel>(m), commitTA);
+    // One transaction for every model: this model's data are checked (and the
+    // scenario locked) before anything of another model is touched.
+    try {
+        std::unique_ptr<Transaction> own;
+        if (commitTA || !conn.InTransaction())
+            own = std::make_unique<Transaction>(conn, Transaction::Write);
+        LockCurrentVersion(conn, id);
+        KyClearScenario(conn, id, KyVelnor, false);
+        for (int m = KyModel0; m < KyUnknown; ++m)
+            if (m != KyVelnor)
+                KyClearScenario(conn, id, static_cast<TKyModel>(m), false);
+        if (own)
+            own->Commit();
+    } catch (...) {
+        RethrowLosingConnection(conn);
+    }
 }
 
 int TKyScenario::KyProjectID(Connection& conn) const
 {
-    const pqxx::result r = conn.Tx().exec(SelectScenarioById(id));
+    Transaction t(conn, Transaction::Read);
+    const pqxx::result r = t->exec(SelectScenarioById(id));
+    t.Commit();
     if (r.empty())
         return 0;
     return r[0]["project"].as<int>();
 }
 
-void TKyScenario::KyGetScenarioData(const Connection& conn, const pqxx::row& row)
+void TKyScenario::KyGetScenarioData(const pqxx::row& row)
 {
     id = row["id"].as<int>();
     parent = row["parent"].is_null() ? -1 : row["parent"].as<int>();
-    descr = Text(conn, row, "descr");
-    descr_en = Text(conn, row, "descr_en");
-    short_descr = Text(conn, row, "short_descr");
-    short_descr_en = Text(conn, row, "short_descr_en");
-    last_user = Text(conn, row, "last_user");
+    descr = Text(row, "descr");
+    descr_en = Text(row, "descr_en");
+    short_descr = Text(row, "short_descr");
+    short_descr_en = Text(row, "short_descr_en");
+    last_user = Text(row, "last_user");
     if (!row["last_date"].is_null())
         last_date = ParseTimestamp(row["last_date"].c_str());
-    model_version = Text(conn, row, "model_version");
-    report = Text(conn, row, "report");
-    report_en = Text(conn, row, "report_en");
+    model_version = Text(row, "model_version");
+    report = Text(row, "report");
+    report_en = Text(row, "report_en");
 }
 
 void TKyScenario::KyLoadScenario(Connection& conn)
 {
-    const pqxx::result r = conn.Tx().exec(SelectScenarioById(id));
+    Transaction t(conn, Transaction::Read);
+    const pqxx::result r = t->exec(SelectScenarioById(id));
     if (r.empty())
         throw ENoRecordError("No scenario with ID '" + std::to_string(id) + "' found");
-    KyGetScenarioData(conn, r[0]);
     const int projectId = r[0]["project"].as<int>();
     TKyProject prj;
-    const pqxx::result p = conn.Tx().exec(SelectProjectById(projectId));
+    const pqxx::result p = t->exec(SelectProjectById(projectId));
+    t.Commit();
+    KyGetScenarioData(r[0]);
     if (!p.empty())
-        prj.KyGetProjectData(conn, p[0]);
+        prj.KyGetProjectData(p[0]);
     project = std::move(prj);
+}
+
+void LockCurrentVersion(Connection& conn, int scenarioID)
+{
+    CheckModelData(conn.Tx(), scenarioID, true, "Your changes were not stored.");
+}
+
+void RequireModelData(Connection& conn, int scenarioID)
+{
+    Transaction t(conn, Transaction::Read);
+    CheckModelData(*t, scenarioID, false, "It cannot be opened or replaced; open the newer version instead.");
+    t.Commit();
+}
+
+TKyProject FindOrCreateProject(Connection& conn, const TKyProject& wanted)
+{
+    TKyProject prj = wanted;
+    const std::string& stored = conn.Writable(wanted.short_descr, "The project name");
+    Transaction t(conn, Transaction::Write);
+    t->exec_params("SELECT pg_advisory_xact_lock($1, hashtext($2))", LockClassProjectName, stored);
+    const pqxx::result r = t->exec_params(
+        "SELECT * FROM projects WHERE model = $1 AND short_descr = $2 ORDER BY creation_date DESC, id DESC LIMIT 1",
+        getSQL(wanted.model).number, stored);
+    if (!r.empty())
+        prj.KyGetProjectData(r[0]);
+    else
+        prj.id = prj.KySaveProject(conn);
+    t.Commit();
+    return prj;
 }
 
 // --- Lists --------------------------------------------------------------------
 
 void TScenariosList::Fill(Connection& conn, const std::string& sql, bool clearFirst)
 {
-    const pqxx::result r = conn.Tx().exec(sql);
+    Transaction t(conn, Transaction::Read);
+    const pqxx::result r = t->exec(sql);
+    t.Commit();
     if (clearFirst)
         items_.clear();
     for (const auto& row : r) {
         auto s = std::make_shared<TKyScenario>();
-        s->KyGetScenarioData(conn, row);
+        s->KyGetScenarioData(row);
         items_.push_back(std::move(s));
     }
 }
@@ -309,6 +450,8 @@ void TScenariosList::KyLoadScenarios(Connection& conn, TKyModel model, bool load
 
 void TScenariosList::KyLoadScenarios(Connection& conn, int projectID, bool loadAll, bool clearFirst)
 {
+    // The project's model and its scenarios in one snapshot.
+    Transaction t(conn, Transaction::Read);
     ModelJoin j;
     if (!loadAll)
         j = getSQL(getModelFromProjectID(conn, projectID));
@@ -317,6 +460,7 @@ void TScenariosList::KyLoadScenarios(Connection& conn, int projectID, bool loadA
                 "scenarios INNER JOIN projects ON scenarios.project = projects.id", loadAll ? "" : j.str2,
                 "WHERE projects.id= " + std::to_string(projectID), "ORDER BY scenarios.last_date DESC"}),
          clearFirst);
+    t.Commit();
 }
 
 std::shared_ptr<TKyScenario> TScenariosList::KyFindByName(const std::string& descr) const
@@ -340,14 +484,16 @@ std::shared_ptr<TKyScenario> TScenariosList::KyFindByName(Connection& conn, cons
 void TProjectsList::KyLoadProjects(Connection& conn, TKyModel model, bool clearFirst)
 {
     const int number = getSQL(model).number;
-    const pqxx::result r = conn.Tx().exec(Lines({"SELECT * FROM ", "projects INNER JOIN models ON projects.model = models.id",
-                                                 "WHERE models.id= " + std::to_string(number),
-                                                 "ORDER BY projects.creation_date DESC"}));
+    Transaction t(conn, Transaction::Read);
+    const pqxx::result r = t->exec(Lines({"SELECT * FROM ", "projects INNER JOIN models ON projects.model = models.id",
+                                          "WHERE models.id= " + std::to_string(number),
+                                          "ORDER BY projects.creation_date DESC"}));
+    t.Commit();
     if (clearFirst)
         items_.clear();
     for (const auto& row : r) {
         auto p = std::make_shared<TKyProject>();
-        p->KyGetProjectData(conn, row);
+        p->KyGetProjectData(row);
         items_.push_back(std::move(p));
     }
 }

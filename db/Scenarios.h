@@ -39,6 +39,22 @@ public:
     using VelnorError::VelnorError;
 };
 
+// A scenario that holds no data of this model (another model's, or one
+// deleted): nothing of it is read, replaced or cleared.
+class ENoModelData : public VelnorError {
+public:
+    using VelnorError::VelnorError;
+};
+
+// The version a save would replace is no longer the current one: another
+// client saved a newer version of it (or deleted it) meanwhile. Nothing was
+// written. `newerId` is the newer version's identifier, -1 when there is none.
+class EScenarioSuperseded : public VelnorError {
+public:
+    EScenarioSuperseded(const std::string& message, int newer) : VelnorError(message), newerId(newer) {}
+    int newerId = -1;
+};
+
 struct TKyProject {
     int id = -1;
     TKyModel model = KyVelnor;
@@ -53,16 +69,17 @@ struct TKyProject {
 
     // Next value of projects_id.
     static int getNewID(Connection& conn);
-    // Inserts a row with a new identifier and returns it; does not commit and
-    // does not change `id`.
+    // Inserts a row with a new identifier and returns it, in the command's
+    // write transaction (committed by it when none is open); does not change
+    // `id`. A name or description the client encoding cannot hold is refused.
     int KySaveProject(Connection& conn) const;
-    // Deletes the project (and, through the database's rules, its scenarios)
-    // and commits; rolls back and rethrows on an error.
+    // Deletes this model's project (and, through the database's rules, its
+    // scenarios) and commits; refuses (ENoModelData) a project of another model.
     void KyDeleteProject(Connection& conn) const { KyDeleteProject(conn, id); }
     static void KyDeleteProject(Connection& conn, int projectID);
     // Fills the fields from a row of projects (or a join whose first columns of
     // these names are the project's).
-    void KyGetProjectData(const Connection& conn, const pqxx::row& row);
+    void KyGetProjectData(const pqxx::row& row);
     // Reads the project `id`; ENoRecordError "No project with ID '%d' found".
     void KyLoadProject(Connection& conn);
 };
@@ -90,20 +107,23 @@ struct TKyScenario {
     bool exists(Connection& conn) const;
     // Inserts a new scenarios row for this object (versioned save): when `id`
     // names a stored scenario it becomes `parent`; `id` becomes the new row's.
-    // With clearParentScenario the parent's model data are cleared. Does not
-    // commit. Returns the new id.
+    // With clearParentScenario the parent is replaced: it must still be the
+    // current version of this model's data (it is locked, then checked; else
+    // EScenarioSuperseded or ENoModelData), and its model data are cleared.
+    // Runs in the command's write transaction. Returns the new id.
     int KySaveScenario(Connection& conn, bool clearParentScenario);
     // The same after storing `project` first (its id becomes the stored one).
     int KySaveScenario(Connection& conn, bool saveProject, bool clearParentScenario);
     // Clears a scenario's data of a model: its side-table row and the
-    // gentities rows registered for it. Commits when commitTA is set; rolls back
-    // and rethrows on an error.
+    // gentities rows registered for it. With commitTA in a transaction of its
+    // own, committed; otherwise in the command's. Clearing this model's data of
+    // a scenario that holds none is refused (ENoModelData) and touches nothing.
     static void KyClearScenario(Connection& conn, int scenarioID, TKyModel model, bool commitTA);
-    // Clears this scenario for every model kind.
+    // Clears this scenario for every model kind (it must hold this model's data).
     void KyClearScenario(Connection& conn, bool commitTA) const;
     // The project column of this scenario's row; 0 without a row.
     int KyProjectID(Connection& conn) const;
-    void KyGetScenarioData(const Connection& conn, const pqxx::row& row);
+    void KyGetScenarioData(const pqxx::row& row);
     // Reads scenario `id` and its project; ENoRecordError
     // "No scenario with ID '%d' found".
     void KyLoadScenario(Connection& conn);
@@ -121,6 +141,22 @@ ModelJoin getSQL(TKyModel model);
 // The model of a project; KyUnknown without a row. A stored number outside
 // 1..10 is an internal error.
 TKyModel getModelFromProjectID(Connection& conn, int projectID);
+
+// The newest project of the model of `wanted` with its name, or `wanted` stored
+// as a new project: found or created under a lock on the name, so that clients
+// creating the same project at once end with one. In the command's write
+// transaction.
+TKyProject FindOrCreateProject(Connection& conn, const TKyProject& wanted);
+
+// Locks scenario `scenarioID` against a concurrent save, clear or delete (until
+// the command's write transaction ends) and makes sure it is the current version
+// of this model's data: EScenarioSuperseded when a newer version replaced it or
+// it was deleted, ENoModelData when it never held this model's data,
+// ENoRecordError without a row.
+void LockCurrentVersion(Connection& conn, int scenarioID);
+// Refuses (as LockCurrentVersion, without locking) a scenario that does not
+// hold this model's data, in the command's snapshot.
+void RequireModelData(Connection& conn, int scenarioID);
 
 // Lists hold shared references: objects stay valid for whoever keeps them after
 // the list is cleared or reloaded.

@@ -5,19 +5,23 @@
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace velnor::db {
 
 namespace {
 
-std::string Name(const Connection& conn, const pqxx::field& f)
+// Names come back exactly as stored.
+std::string Name(const pqxx::field& f)
 {
-    return f.is_null() ? std::string() : conn.FromClient(f.c_str());
+    return f.is_null() ? std::string() : std::string(f.c_str(), f.size());
 }
 
 // A number of a result column. A stored scenario holds millions of values;
@@ -126,36 +130,100 @@ const auto& RefEntry(const Table& table, int id, const char* what)
     return table[static_cast<std::size_t>(id - 1)];
 }
 
-// Finds the record this loader appended for `id` (its `index`), or appends a new one.
-TWaterUser& Merge(WaterUserList& users, std::unordered_map<int, std::size_t>& index, int id, bool& isNew)
+// "Water user 'NAME' (id N)", as the load's messages name a user.
+std::string UserLabel(const TWaterUser& u)
 {
-    const auto it = index.find(id);
-    isNew = it == index.end();
-    if (!isNew)
-        return users[it->second];
-    index.emplace(id, users.size());
-    TWaterUser& u = users.append();
-    u.Geo_id = id;
-    return u;
+    return std::string(u.Category == CatGroup ? "Group '" : "Water user '") + u.Toponym.str() + "' (id " +
+           std::to_string(u.Geo_id) + ")";
 }
 
-// Appends a consumptor to its water user: units, monthly needs (units x value,
-// in litres a day when `litresPerDay`) and yearly needs grow.
-void AddLoadedConsumptor(TWaterUser& u, TWaterConsumptor c, bool litresPerDay)
+// Runs `step` for one water user; what fails names the user.
+template <typename Step>
+void ForUser(const TWaterUser& u, Step&& step)
 {
-    u.UnitsNum += c.UnitsNum;
-    for (int m = 0; m < 12; ++m) {
-        double need = c.UnitsNum * c.TblConsp[m];
-        if (litresPerDay)
-            need = LitresPerDayToHm3(need);
-        u.TblMonthNeeds[m] += need;
-        c.yearneeds += need;
+    try {
+        step();
+    } catch (const pqxx::failure&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw VelnorError(UserLabel(u) + ": " + e.what());
     }
-    u.YearNeeds += c.yearneeds;
-    u.WatConsRec.push_back(std::move(c));
 }
 
-void LoadWaterSupply(Connection& conn, int idscen, WaterUserList& users)
+// The scenario's water users as stored, before any need is computed: each
+// with its category, name, units and consumptors' inputs. Users come from
+// wn_water_users, so that one without rows below it (a farm without animals)
+// is read too.
+class StoredUsers {
+public:
+    StoredUsers(Connection& conn, int idscen)
+    {
+        const pqxx::result r = conn.Tx().exec_params(
+            "SELECT w.id, w.type, g.name FROM wn_water_users w LEFT JOIN gentities g ON g.id = w.id"
+            " WHERE w.scenario = $1 ORDER BY w.id",
+            idscen);
+        users_.reserve(r.size());
+        index_.reserve(r.size());
+        for (const auto& row : r) {
+            Entry e;
+            e.user.Geo_id = Whole(row[0]);
+            e.type = row[1].is_null() ? 0 : Whole(row[1]);
+            e.user.Toponym = Name(row[2]);
+            index_.emplace(e.user.Geo_id, users_.size());
+            users_.push_back(std::move(e));
+        }
+    }
+
+    // The user with this identifier, claimed for `category` by a row of that
+    // category's table; a user claimed by two categories, or a row naming no
+    // user of the scenario, is refused.
+    TWaterUser& Claim(int id, int category, const char* table)
+    {
+        const auto it = index_.find(id);
+        if (it == index_.end())
+            throw VelnorError(std::string("A row of ") + table + " names water user " + std::to_string(id) +
+                              ", which the scenario does not hold");
+        Entry& e = users_[it->second];
+        if (e.user.Category != 0 && e.user.Category != category)
+            throw VelnorError(UserLabel(e.user) + ": stored in the tables of two categories");
+        e.user.Category = category;
+        e.claimed = true;
+        return e.user;
+    }
+
+    // Users no row claimed take the category their row says.
+    void SettleUnclaimed()
+    {
+        for (Entry& e : users_) {
+            if (e.claimed)
+                continue;
+            if (e.type < CatWaterSupply || e.type > CatIrrigation)
+                throw VelnorError(UserLabel(e.user) + ": stored type " + std::to_string(e.type) +
+                                  " is not a category of water user");
+            e.user.Category = e.type;
+        }
+    }
+
+    // The users of a category, in identifier order.
+    template <typename Visit>
+    void Each(int category, Visit&& visit)
+    {
+        for (Entry& e : users_)
+            if (e.user.Category == category)
+                visit(e.user, e.claimed);
+    }
+
+private:
+    struct Entry {
+        TWaterUser user;
+        int type = 0;
+        bool claimed = false;
+    };
+    std::vector<Entry> users_;
+    std::unordered_map<int, std::size_t> index_;
+};
+
+void ReadWaterSupply(Connection& conn, int idscen, StoredUsers& stored)
 {
     const SeriesMap needs = ReadSeries(
         conn,
@@ -165,26 +233,23 @@ void LoadWaterSupply(Connection& conn, int idscen, WaterUserList& users)
         " WHERE w.scenario = $1 ORDER BY n.urban_area, n.num",
         idscen, 1);
     const pqxx::result r = conn.Tx().exec_params(
-        "SELECT a.id, a.water_user, a.population, g.name FROM wn_urban_areas a"
-        " INNER JOIN wn_water_users w ON a.water_user = w.id INNER JOIN gentities g ON g.id = w.id"
+        "SELECT a.id, a.water_user, a.population FROM wn_urban_areas a"
+        " INNER JOIN wn_water_users w ON a.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY a.water_user, a.id",
         idscen);
+    std::unordered_set<int> seen;
     for (const auto& row : r) {
-        TWaterUser& u = users.append();
-        u.Category = CatWaterSupply;
-        u.Geo_id = Whole(row[1]);
-        u.UnitsNum = Whole(row[2]);
-        FillMonths(Series(needs, Whole(row[0]), 12, 1, "Urban area"), 1, 0, u.TblConsumpt);
-        u.YearNeeds = 0;
-        for (int m = 0; m < 12; ++m) {
-            u.TblMonthNeeds[m] = LitresPerDayToHm3(u.UnitsNum * u.TblConsumpt[m]);
-            u.YearNeeds += u.TblMonthNeeds[m];
-        }
-        u.Toponym = Name(conn, row[3]);
+        TWaterUser& u = stored.Claim(Whole(row[1]), CatWaterSupply, "wn_urban_areas");
+        ForUser(u, [&] {
+            if (!seen.insert(u.Geo_id).second)
+                throw VelnorError("stored with two urban areas");
+            u.UnitsNum = Whole(row[2]);
+            FillMonths(Series(needs, Whole(row[0]), 12, 1, "Urban area"), 1, 0, u.TblConsumpt);
+        });
     }
 }
 
-void LoadIndustry(Connection& conn, int idscen, const LookupTables& tables, WaterUserList& users)
+void ReadIndustry(Connection& conn, int idscen, const LookupTables& tables, StoredUsers& stored)
 {
     const SeriesMap needs = ReadSeries(
         conn,
@@ -194,31 +259,27 @@ void LoadIndustry(Connection& conn, int idscen, const LookupTables& tables, Wate
         " WHERE w.scenario = $1 ORDER BY n.industry, n.num",
         idscen, 3);
     const pqxx::result r = conn.Tx().exec_params(
-        "SELECT i.id, i.water_user, i.ind_branch, i.units, g.name FROM wn_industries i"
-        " INNER JOIN wn_water_users w ON i.water_user = w.id INNER JOIN gentities g ON g.id = w.id"
+        "SELECT i.id, i.water_user, i.ind_branch, i.units FROM wn_industries i"
+        " INNER JOIN wn_water_users w ON i.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY i.water_user, i.id",
         idscen);
-    std::unordered_map<int, std::size_t> index;
     for (const auto& row : r) {
-        bool isNew = false;
-        TWaterUser& u = Merge(users, index, Whole(row[1]), isNew);
-        if (isNew) {
-            u.Category = CatIndustry;
-            u.Toponym = Name(conn, row[4]);
-        }
-        TWaterConsumptor c;
-        const std::vector<double>& v = Series(needs, Whole(row[0]), 12, 3, "Industry");
-        FillMonths(v, 3, 0, c.TblIntake);
-        FillMonths(v, 3, 1, c.TblConsp);
-        FillMonths(v, 3, 2, c.TblDisch);
-        c.CnsmpId = Whole(row[2]);
-        c.CnsmpType = RefEntry(tables.IndustRec, c.CnsmpId, "industrial branch").Name;
-        c.UnitsNum = Whole(row[3]);
-        AddLoadedConsumptor(u, std::move(c), false);
+        TWaterUser& u = stored.Claim(Whole(row[1]), CatIndustry, "wn_industries");
+        ForUser(u, [&] {
+            TWaterConsumptor c;
+            const std::vector<double>& v = Series(needs, Whole(row[0]), 12, 3, "Industry");
+            FillMonths(v, 3, 0, c.TblIntake);
+            FillMonths(v, 3, 1, c.TblConsp);
+            FillMonths(v, 3, 2, c.TblDisch);
+            c.CnsmpId = Whole(row[2]);
+            c.CnsmpType = RefEntry(tables.IndustRec, c.CnsmpId, "industrial branch").Name;
+            c.UnitsNum = Whole(row[3]);
+            u.WatConsRec.push_back(std::move(c));
+        });
     }
 }
 
-void LoadFarm(Connection& conn, int idscen, const LookupTables& tables, WaterUserList& users)
+void ReadFarm(Connection& conn, int idscen, const LookupTables& tables, StoredUsers& stored)
 {
     const SeriesMap needs = ReadSeries(
         conn,
@@ -228,27 +289,38 @@ void LoadFarm(Connection& conn, int idscen, const LookupTables& tables, WaterUse
         " WHERE w.scenario = $1 ORDER BY n.animal, n.num",
         idscen, 1);
     const pqxx::result r = conn.Tx().exec_params(
-        "SELECT f.id, f.water_user, f.animal, f.population, g.name FROM wn_farms_animals f"
-        " INNER JOIN wn_water_users w ON f.water_user = w.id INNER JOIN gentities g ON g.id = w.id"
+        "SELECT f.id, f.water_user, f.animal, f.population FROM wn_farms_animals f"
+        " INNER JOIN wn_water_users w ON f.water_user = w.id"
         " WHERE w.scenario = $1 ORDER BY f.water_user, f.id",
         idscen);
-    std::unordered_map<int, std::size_t> index;
     for (const auto& row : r) {
-        bool isNew = false;
-        TWaterUser& u = Merge(users, index, Whole(row[1]), isNew);
-        if (isNew)
-            u.Category = CatFarming;
-        u.Toponym = Name(conn, row[4]);
-        TWaterConsumptor c;
-        FillMonths(Series(needs, Whole(row[0]), 12, 1, "Farm animal"), 1, 0, c.TblConsp);
-        c.CnsmpId = Whole(row[2]);
-        c.CnsmpType = RefEntry(tables.AnimalsRec, c.CnsmpId, "kind of animal").Name;
-        c.UnitsNum = Whole(row[3]);
-        AddLoadedConsumptor(u, std::move(c), true);
+        TWaterUser& u = stored.Claim(Whole(row[1]), CatFarming, "wn_farms_animals");
+        ForUser(u, [&] {
+            TWaterConsumptor c;
+            FillMonths(Series(needs, Whole(row[0]), 12, 1, "Farm animal"), 1, 0, c.TblConsp);
+            c.CnsmpId = Whole(row[2]);
+            c.CnsmpType = RefEntry(tables.AnimalsRec, c.CnsmpId, "kind of animal").Name;
+            c.UnitsNum = Whole(row[3]);
+            u.WatConsRec.push_back(std::move(c));
+        });
     }
 }
 
-void LoadIrrig(Connection& conn, int idscen, const LookupTables& tables, WaterUserList& users)
+// The method whose stored series are exactly `types`, 0 when none is.
+int MethodOfStoredTypes(const std::vector<int>& types)
+{
+    for (int method = MethEmpirical; method <= MethPenmanMonteith; ++method) {
+        std::vector<int> expected;
+        for (const MeteoSeries& series : MethodStoredSeries(method))
+            expected.push_back(series.dataType);
+        std::sort(expected.begin(), expected.end());
+        if (expected == types)
+            return method;
+    }
+    return MethNone;
+}
+
+void ReadIrrig(Connection& conn, int idscen, const LookupTables& tables, StoredUsers& stored)
 {
     const SeriesMap curves = ReadSeries(
         conn,
@@ -276,100 +348,204 @@ void LoadIrrig(Connection& conn, int idscen, const LookupTables& tables, WaterUs
     auto loadMeteoData = [&](Months& data, int irrigArea, int storedType) {
         const int dataType = RefEntry(tables.MetDataRec, storedType, "kind of meteorological data").id;
         const auto it = meteo.find({irrigArea, dataType});
-        if (it == meteo.end() || it->second.size() != 12)
-            throw VelnorError("Irrigation water user " + std::to_string(irrigArea) +
-                              " lacks the 12 meteorological values of data type " + std::to_string(dataType));
+        const std::size_t found = it == meteo.end() ? 0 : it->second.size();
+        if (found != 12)
+            throw VelnorError("meteorological data of type " + std::to_string(dataType) + ": " +
+                              std::to_string(found) + " monthly values stored, 12 expected");
         FillMonths(it->second, 1, 0, data);
+    };
+    auto loadMethodData = [&](TWaterUser& u) {
+        for (const MeteoSeries& series : MethodStoredSeries(u.MethId))
+            loadMeteoData(u.*series.field, u.Geo_id, series.dataType);
     };
 
     const pqxx::result r = conn.Tx().exec_params(
-        "SELECT c.id, c.water_user, c.crop, c.area, c.semination_day, c.calc_method, c.latitude, g.name"
+        "SELECT c.id, c.water_user, c.crop, c.area, c.semination_day, c.calc_method, c.latitude"
         " FROM wn_irrig_areas_crops c INNER JOIN wn_water_users w ON c.water_user = w.id"
-        " INNER JOIN gentities g ON g.id = w.id WHERE w.scenario = $1 ORDER BY c.water_user, c.id",
+        " WHERE w.scenario = $1 ORDER BY c.water_user, c.id",
         idscen);
-    std::unordered_map<int, std::size_t> index;
     for (const auto& row : r) {
-        bool isNew = false;
-        TWaterUser& u = Merge(users, index, Whole(row[1]), isNew);
-        if (isNew) {
-            u.Category = CatIrrigation;
-            u.MethId = Whole(row[5]);
-            u.Latitude = Real(row[6]);
-            u.Toponym = Name(conn, row[7]);
-            for (const MeteoSeries& series : MethodStoredSeries(u.MethId))
-                loadMeteoData(u.*series.field, u.Geo_id, series.dataType);
-        }
-        TWaterConsumptor c;
-        const std::vector<double>& pts = Series(curves, Whole(row[0]), 5, 2, "Irrigated crop");
-        double x[5], y[5];
-        for (int p = 0; p < 5; ++p) {
-            x[p] = pts[static_cast<std::size_t>(p) * 2];
-            y[p] = pts[static_cast<std::size_t>(p) * 2 + 1];
-        }
-        PointsToCurve(x, y, c.TblKc);
-        c.CnsmpId = Whole(row[2]);
-        c.CnsmpType = RefEntry(tables.CropsRec, c.CnsmpId, "crop").Name;
-        c.UnitsNum = Whole(row[3]);
-        c.Sem_day = Whole(row[4]);
-        u.UnitsNum += c.UnitsNum;
-        u.WatConsRec.push_back(std::move(c));
+        TWaterUser& u = stored.Claim(Whole(row[1]), CatIrrigation, "wn_irrig_areas_crops");
+        ForUser(u, [&] {
+            if (u.WatConsRec.empty()) {
+                // The method and latitude of the user's first crop row count.
+                u.MethId = Whole(row[5]);
+                u.Latitude = Real(row[6]);
+                loadMethodData(u);
+            }
+            TWaterConsumptor c;
+            const std::vector<double>& pts = Series(curves, Whole(row[0]), 5, 2, "Irrigated crop");
+            double x[5], y[5];
+            for (int p = 0; p < 5; ++p) {
+                x[p] = pts[static_cast<std::size_t>(p) * 2];
+                y[p] = pts[static_cast<std::size_t>(p) * 2 + 1];
+            }
+            PointsToCurve(x, y, c.TblKc);
+            c.CnsmpId = Whole(row[2]);
+            c.CnsmpType = RefEntry(tables.CropsRec, c.CnsmpId, "crop").Name;
+            c.UnitsNum = Whole(row[3]);
+            c.Sem_day = Whole(row[4]);
+            u.WatConsRec.push_back(std::move(c));
+        });
     }
+
+    // Users without crops (written by another program: this one does not store
+    // them) keep what their meteorological rows say; the method follows from
+    // which series they are.
+    stored.SettleUnclaimed();
+    stored.Each(CatIrrigation, [&](TWaterUser& u, bool claimed) {
+        if (claimed)
+            return;
+        ForUser(u, [&] {
+            std::vector<int> types;
+            for (auto it = meteo.lower_bound({u.Geo_id, std::numeric_limits<int>::min()});
+                 it != meteo.end() && it->first.first == u.Geo_id; ++it)
+                types.push_back(it->first.second);
+            u.MethId = MethodOfStoredTypes(types);
+            loadMethodData(u);
+        });
+    });
 }
 
-void LoadGroup(Connection& conn, int idscen, WaterUserList& users)
+struct StoredGroup {
+    int id = 0;
+    std::string name;
+    std::vector<int> members;
+    bool hadRows = false;
+};
+
+std::vector<StoredGroup> ReadGroups(Connection& conn, int idscen)
 {
-    const pqxx::result r = conn.Tx().exec_params(
-        "SELECT m.wn_group, m.water_user, g.descr FROM (wn_users_groups m LEFT JOIN wn_water_users w"
-        " ON m.water_user = w.id) LEFT JOIN wn_groups g ON m.wn_group = g.id"
-        " WHERE w.scenario = $1 ORDER BY m.wn_group, m.id",
-        idscen);
+    std::vector<StoredGroup> groups;
     std::unordered_map<int, std::size_t> index;
-    for (const auto& row : r) {
-        bool isNew = false;
-        TWaterUser& g = Merge(users, index, Whole(row[0]), isNew);
-        if (isNew) {
-            g.Category = CatGroup;
-            g.UnitsNum = 0;
-            g.Toponym = Name(conn, row[2]);
-        }
-        TWaterConsumptor member;
-        member.CnsmpId = Whole(row[1]);
-        member.UnitsNum = 1;
-        g.WatConsRec.push_back(std::move(member));
-        g.UnitsNum += 1;
+    for (const auto& row : conn.Tx().exec_params("SELECT g.id, g.descr FROM wn_groups g WHERE g.scenario = $1"
+                                                 " ORDER BY g.id",
+                                                 idscen)) {
+        StoredGroup g;
+        g.id = Whole(row[0]);
+        g.name = Name(row[1]);
+        index.emplace(g.id, groups.size());
+        groups.push_back(std::move(g));
     }
+    // Members that are water users of another scenario are left out.
+    for (const auto& row : conn.Tx().exec_params(
+             "SELECT m.wn_group, m.water_user, w.scenario = $1 FROM wn_users_groups m"
+             " INNER JOIN wn_groups g ON m.wn_group = g.id LEFT JOIN wn_water_users w ON m.water_user = w.id"
+             " WHERE g.scenario = $1 ORDER BY m.wn_group, m.id",
+             idscen)) {
+        StoredGroup& g = groups[index.at(Whole(row[0]))];
+        g.hadRows = true;
+        if (!row[2].is_null() && row[2].as<bool>())
+            g.members.push_back(Whole(row[1]));
+    }
+    return groups;
 }
 
-// Irrigation needs are not stored: recompute every crop from the meteorological
-// data, then the group totals from their members.
-void RecomputeNeeds(WaterUserList& users, const LookupTables& tables)
+// Everything of the scenario that the stored rows say, in the order of the
+// list: water supply, industry, farming, irrigation, groups.
+struct StoredScenario {
+    WaterUserList users;
+    std::vector<StoredGroup> groups;
+};
+
+StoredScenario ReadStoredScenario(Connection& conn, int idscen, const LookupTables& tables)
 {
-    // Group totals are summed once, when the batch closes.
-    const GroupRefreshBatch batch(users);
-    for (std::size_t j = 0; j < users.size(); ++j)
-        if (users[j].Category == CatIrrigation)
-            RecomputeIrrigationUser(users, static_cast<int>(j), tables.CropsRec);
+    StoredUsers stored(conn, idscen);
+    conn.Progress("Reading water supply users");
+    ReadWaterSupply(conn, idscen, stored);
+    conn.Progress("Reading industries");
+    ReadIndustry(conn, idscen, tables, stored);
+    conn.Progress("Reading farms");
+    ReadFarm(conn, idscen, tables, stored);
+    conn.Progress("Reading irrigation users");
+    ReadIrrig(conn, idscen, tables, stored);
+    conn.Progress("Reading groups");
+    StoredScenario out;
+    out.groups = ReadGroups(conn, idscen);
+    for (const int category : {CatWaterSupply, CatIndustry, CatFarming, CatIrrigation})
+        stored.Each(category, [&](TWaterUser& u, bool) { out.users.append(std::move(u)); });
+    return out;
+}
+
+// The needs of every water user and group, through the core's operations: the
+// same as when the scenario was built in the editors.
+WaterUserList AssembleNeeds(StoredScenario stored, const LookupTables& tables)
+{
+    WaterUserList& users = stored.users;
+    {
+        // Group totals are summed once, when the batch closes.
+        const GroupRefreshBatch batch(users);
+        ConsumptorList cons;
+        for (std::size_t j = 0; j < users.size(); ++j) {
+            const TWaterUser& u = std::as_const(users)[j];
+            const int irec = static_cast<int>(j);
+            ForUser(u, [&] {
+                const std::string toponym = u.Toponym.str();
+                switch (u.Category) {
+                case CatWaterSupply: {
+                    const Months consumption = u.TblConsumpt;
+                    AddRecordSup(users, u.Geo_id, toponym, u.UnitsNum, consumption, irec);
+                    break;
+                }
+                case CatFarming:
+                case CatIndustry:
+                    if (u.WatConsRec.empty())
+                        break;
+                    cons = u.WatConsRec;
+                    for (TWaterConsumptor& c : cons)
+                        c.yearneeds = ConsumptorYearNeeds(u.Category, c);
+                    ExToIntRec(users, cons, u.Category, toponym, u.Geo_id, irec);
+                    break;
+                case CatIrrigation:
+                    if (!u.WatConsRec.empty())
+                        RecomputeIrrigationUser(users, irec, tables.CropsRec);
+                    break;
+                default:
+                    break;
+                }
+            });
+        }
+        for (StoredGroup& g : stored.groups) {
+            if (g.hadRows && g.members.empty())
+                continue; // every member belongs to another scenario
+            TWaterUser& grp = users.append();
+            grp.Category = CatGroup;
+            grp.Geo_id = g.id;
+            grp.Toponym = g.name;
+            for (const int member : g.members) {
+                TWaterConsumptor c;
+                c.CnsmpId = member;
+                c.UnitsNum = 1;
+                grp.WatConsRec.push_back(c);
+            }
+            grp.UnitsNum = static_cast<int>(g.members.size());
+        }
+        // Before any lookup by identifier: groups must not share one with a water user.
+        RenumberGroups(users);
+    }
     // Each member's copy of its water user's needs; the last water user of
     // an identifier counts, and a member that names none keeps zeros.
     std::unordered_map<int, std::size_t> lastOfId;
     for (std::size_t j = 0; j < users.size(); ++j)
-        lastOfId[users[j].Geo_id] = j;
+        lastOfId[std::as_const(users)[j].Geo_id] = j;
+    const GroupRefreshBatch batch(users);
     ConsumptorList members;
     for (std::size_t j = 0; j < users.size(); ++j) {
-        const TWaterUser& g = users[j];
-        if (g.Category != CatGroup)
+        const TWaterUser& g = std::as_const(users)[j];
+        if (g.Category != CatGroup || g.WatConsRec.empty())
             continue;
         members = g.WatConsRec;
         for (TWaterConsumptor& member : members) {
             const auto k = lastOfId.find(member.CnsmpId);
             if (k == lastOfId.end())
                 continue;
-            member.TblConsp = users[k->second].TblMonthNeeds;
-            member.yearneeds = users[k->second].YearNeeds;
+            member.TblConsp = std::as_const(users)[k->second].TblMonthNeeds;
+            member.yearneeds = std::as_const(users)[k->second].YearNeeds;
         }
         const std::string toponym = g.Toponym.str();
-        ExToIntRec(users, members, CatGroup, toponym, g.Geo_id, static_cast<int>(j));
+        ForUser(g, [&] { ExToIntRec(users, members, CatGroup, toponym, g.Geo_id, static_cast<int>(j)); });
     }
+    return std::move(stored.users);
 }
 
 } // namespace
@@ -377,7 +553,8 @@ void RecomputeNeeds(WaterUserList& users, const LookupTables& tables)
 LookupTables LoadLookupTbls(Connection& conn)
 {
     LookupTables t;
-    auto& tx = conn.Tx();
+    Transaction snapshot(conn, Transaction::Read);
+    auto& tx = *snapshot;
 
     const pqxx::result ind = tx.exec(
         "SELECT water_needs_industrial_branch.ind_branch, industrial_branch.short_descr, "
@@ -389,7 +566,7 @@ LookupTables LoadLookupTbls(Connection& conn)
     ReadBlocks(ind, "ind_branch", 12, "industrial branches", [&](std::size_t first, int id) {
         TStr12R12R12R e;
         e.Id = id;
-        e.Name = Name(conn, ind[static_cast<pqxx::result::size_type>(first)]["short_descr"]);
+        e.Name = Name(ind[static_cast<pqxx::result::size_type>(first)]["short_descr"]);
         for (std::size_t m = 0; m < 12; ++m) {
             const auto row = ind[static_cast<pqxx::result::size_type>(first + m)];
             e.Intake[m] = row["water_infl"].as<double>();
@@ -406,7 +583,7 @@ LookupTables LoadLookupTbls(Connection& conn)
     ReadBlocks(anim, "id", 12, "animals", [&](std::size_t first, int id) {
         TStrInt12R e;
         e.Id = id;
-        e.Name = Name(conn, anim[static_cast<pqxx::result::size_type>(first)]["name"]);
+        e.Name = Name(anim[static_cast<pqxx::result::size_type>(first)]["name"]);
         for (std::size_t m = 0; m < 12; ++m)
             e.Consumpt[m] = anim[static_cast<pqxx::result::size_type>(first + m)]["water_cons"].as<double>();
         t.AnimalsRec.push_back(std::move(e));
@@ -419,7 +596,7 @@ LookupTables LoadLookupTbls(Connection& conn)
     ReadBlocks(crops, "id", 5, "crops", [&](std::size_t first, int id) {
         TStrInt7R e;
         e.Id = id;
-        e.Name = Name(conn, crops[static_cast<pqxx::result::size_type>(first)]["name"]);
+        e.Name = Name(crops[static_cast<pqxx::result::size_type>(first)]["name"]);
         double x[5], y[5];
         for (std::size_t p = 0; p < 5; ++p) {
             const auto row = crops[static_cast<pqxx::result::size_type>(first + p)];
@@ -432,7 +609,8 @@ LookupTables LoadLookupTbls(Connection& conn)
 
     for (const auto& row : tx.exec("SELECT wn_irrig_data_types.id, wn_irrig_data_types.descr FROM wn_irrig_data_types"
                                    " ORDER BY wn_irrig_data_types.id"))
-        t.MetDataRec.push_back(TStrInt{Name(conn, row["descr"]), row["id"].as<int>()});
+        t.MetDataRec.push_back(TStrInt{Name(row["descr"]), row["id"].as<int>()});
+    snapshot.Commit();
     return t;
 }
 
@@ -446,49 +624,56 @@ void InstallLookupTables(LookupTables tables) noexcept
 
 WaterUserList LoadWnWaterUsers(Connection& conn, int idscen, const LookupTables& tables)
 {
-    WaterUserList users;
-    conn.Progress("Reading water supply users");
-    LoadWaterSupply(conn, idscen, users);
-    conn.Progress("Reading industries");
-    LoadIndustry(conn, idscen, tables, users);
-    conn.Progress("Reading farms");
-    LoadFarm(conn, idscen, tables, users);
-    conn.Progress("Reading irrigation users");
-    LoadIrrig(conn, idscen, tables, users);
-    conn.Progress("Reading groups");
-    LoadGroup(conn, idscen, users);
-    // Before any lookup by identifier: groups must not share one with a water user.
-    RenumberGroups(users);
-    conn.Progress("Computing irrigation needs of " + std::to_string(users.size()) + " water users");
-    RecomputeNeeds(users, tables);
-    return users;
+    StoredScenario stored;
+    {
+        Transaction t(conn, Transaction::Read);
+        stored = ReadStoredScenario(conn, idscen, tables);
+        t.Commit();
+    }
+    conn.Progress("Computing the needs of " + std::to_string(stored.users.size() + stored.groups.size()) +
+                  " water users");
+    return AssembleNeeds(std::move(stored), tables);
 }
 
 bool HoldsModelData(Connection& conn, int scenarioID)
 {
-    return !conn.Tx().exec_params("SELECT id FROM wn_scenarios WHERE id = $1", scenarioID).empty();
+    Transaction t(conn, Transaction::Read);
+    const bool holds = !t->exec_params("SELECT id FROM wn_scenarios WHERE id = $1", scenarioID).empty();
+    t.Commit();
+    return holds;
+}
+
+LoadedScenario ReadScenario(Connection& conn, int scenarioID)
+{
+    LoadedScenario out;
+    StoredScenario stored;
+    try {
+        // One snapshot: a version saved by another client meanwhile is either
+        // not seen at all or, once its save has committed, refused as superseded.
+        Transaction t(conn, Transaction::Read);
+        out.scenario.id = scenarioID;
+        out.scenario.KyLoadScenario(conn);
+        RequireModelData(conn, scenarioID);
+        conn.Progress("Reading reference tables");
+        out.tables = LoadLookupTbls(conn);
+        stored = ReadStoredScenario(conn, scenarioID, out.tables);
+        t.Commit();
+    } catch (...) {
+        RethrowLosingConnection(conn);
+    }
+    conn.Progress("Computing the needs of " + std::to_string(stored.users.size() + stored.groups.size()) +
+                  " water users");
+    out.users = AssembleNeeds(std::move(stored), out.tables);
+    return out;
 }
 
 void TKyWnScenario::LoadScenario(Connection& conn, int scenarioID, WaterUserList& users)
 {
-    TKyWnScenario loaded;
-    LookupTables tables;
-    WaterUserList list;
-    try {
-        loaded.id = scenarioID;
-        loaded.KyLoadScenario(conn);
-        conn.Progress("Reading reference tables");
-        tables = LoadLookupTbls(conn);
-        list = LoadWnWaterUsers(conn, scenarioID, tables);
-    } catch (const pqxx::failure&) {
-        // A failed statement leaves the transaction unusable; the load wrote
-        // nothing, so rolling back only makes the connection usable again.
-        conn.RollbackAndRethrow();
-    }
+    LoadedScenario loaded = ReadScenario(conn, scenarioID);
     // Everything has been read: replace the working data.
-    *this = std::move(loaded);
-    users = std::move(list);
-    InstallLookupTables(std::move(tables));
+    *this = std::move(loaded.scenario);
+    users = std::move(loaded.users);
+    InstallLookupTables(std::move(loaded.tables));
 }
 
 } // namespace velnor::db

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace velnor::db {
 
@@ -183,7 +184,8 @@ void SaveWnUsersGroups(SaveBatch& b, int idgrp, const TWaterUser& g)
 // that is not there could be saved but never opened again: refuse it.
 void CheckReferenceIds(Connection& conn, const WaterUserList& users)
 {
-    const pqxx::row counts = conn.Tx().exec1(
+    Transaction t(conn, Transaction::Read);
+    const pqxx::row counts = t->exec1(
         "SELECT (SELECT count(*) FROM wn_industrial_branch), (SELECT count(*) FROM animals), "
         "(SELECT count(*) FROM crops)");
     struct Kind {
@@ -218,11 +220,14 @@ void RenumberGroups(WaterUserList& users)
 
 void SaveWnScenario(Connection& conn, int scenid)
 {
-    conn.Tx().exec_params("INSERT INTO wn_scenarios (id) VALUES ($1)", scenid);
+    Transaction t(conn, Transaction::Write);
+    t->exec_params("INSERT INTO wn_scenarios (id) VALUES ($1)", scenid);
+    t.Commit();
 }
 
 void SaveWnWaterUsers(Connection& conn, int idscen, WaterUserList& users, RowWriter writer)
 {
+    Transaction t(conn, Transaction::Write);
     CheckReferenceIds(conn, users);
     SaveBatch b(conn, users);
     // Old identifier -> new one (TOldNew); the first water user with an
@@ -258,9 +263,7 @@ void SaveWnWaterUsers(Connection& conn, int idscen, WaterUserList& users, RowWri
         if (grp.Category != CatGroup)
             continue;
         for (TWaterConsumptor& member : grp.WatConsRec) {
-            // A member that names no water user of the scenario cannot be
-            // stored: its identifier could belong to another water user of the
-            // new version. The save is refused (and rolled back by the caller).
+            // CheckSavable refuses a member that names no water user of the scenario.
             const auto it = oldNew.find(member.CnsmpId);
             if (it == oldNew.end())
                 throw InputError("Group '" + grp.Toponym.str() + "' has a member (" +
@@ -270,12 +273,14 @@ void SaveWnWaterUsers(Connection& conn, int idscen, WaterUserList& users, RowWri
         SaveWnUsersGroups(b, SaveWnGroups(b, idscen, grp), grp);
     }
     b.Flush(writer);
+    t.Commit();
     RenumberGroups(users);
 }
 
 void SaveWnResults(Connection& conn, int idscen, const WaterUserList& users, RowWriter writer)
 {
     (void)idscen;
+    Transaction t(conn, Transaction::Write);
     TableRows results{"wn_results", {"water_user", "num", "value", "unit"}};
     for (const TWaterUser& u : users) {
         // Only water users that have a wn_water_users row can hold results.
@@ -287,25 +292,53 @@ void SaveWnResults(Connection& conn, int idscen, const WaterUserList& users, Row
     const std::size_t rows = results.RowCount();
     results.Flush(conn, writer);
     AnalyzeGrownTables(conn, {{"wn_results", rows}});
+    t.Commit();
 }
 
 void SaveWnModelData(Connection& conn, int scenid, WaterUserList& users, RowWriter writer)
 {
+    Transaction t(conn, Transaction::Write);
     SaveWnScenario(conn, scenid);
     SaveWnWaterUsers(conn, scenid, users, writer);
     SaveWnResults(conn, scenid, users, writer);
+    t.Commit();
+}
+
+void CheckSavable(Connection& conn, const WaterUserList& users)
+{
+    std::unordered_set<int> ids;
+    for (const TWaterUser& u : users)
+        if (IsStoredUser(u))
+            ids.insert(u.Geo_id);
+    for (const TWaterUser& u : users) {
+        const std::string label = std::string(u.Category == CatGroup ? "Group '" : "Water user '") +
+                                  u.Toponym.str() + "' (id " + std::to_string(u.Geo_id) + ")";
+        conn.Writable(u.Toponym.str(), std::string(u.Category == CatGroup ? "The name of group " : "The name of water user ") +
+                                           std::to_string(u.Geo_id));
+        if (u.Category == CatIrrigation && u.WatConsRec.empty())
+            throw InputError(label + " has no crops, and an irrigation user without crops cannot be stored: its "
+                                     "method and latitude are stored with its crops. Add a crop or delete it.");
+        if (u.Category == CatGroup)
+            for (const TWaterConsumptor& member : u.WatConsRec)
+                // Its identifier could belong to another water user of the new version.
+                if (!ids.count(member.CnsmpId))
+                    throw InputError("Group '" + u.Toponym.str() + "' has a member (" +
+                                     std::to_string(member.CnsmpId) + ") that is not a water user of the scenario");
+    }
 }
 
 void TKyWnScenario::SaveScenario(Connection& conn, WaterUserList& users)
 {
+    CheckSavable(conn, users);
     TKyWnScenario work = *this;
     WaterUserList list = users;
     try {
+        Transaction t(conn, Transaction::Write);
         work.KySaveScenario(conn, true);
         SaveWnModelData(conn, work.id, list);
-        conn.Commit();
+        t.Commit();
     } catch (...) {
-        conn.RollbackAndRethrow();
+        RethrowLosingConnection(conn);
     }
     *this = std::move(work);
     users = std::move(list);
@@ -315,21 +348,25 @@ bool TKyWnScenario::SaveAsScenario(Connection& conn, WaterUserList& users,
                                    const std::function<bool(TKyWnScenario&)>& choose)
 {
     TKyWnScenario work = *this;
+    if (!choose(work))
+        return false;
+    CheckSavable(conn, users);
     WaterUserList list = users;
-    bool saved = false;
     try {
-        saved = choose(work);
-        if (saved)
-            SaveWnModelData(conn, work.id, list);
-        conn.Commit();
+        Transaction t(conn, Transaction::Write);
+        if (!work.project)
+            throw VelnorError("No project");
+        if (work.project->id < 0)
+            work.project = FindOrCreateProject(conn, *work.project);
+        work.KySaveScenario(conn, false);
+        SaveWnModelData(conn, work.id, list);
+        t.Commit();
     } catch (...) {
-        conn.RollbackAndRethrow();
+        RethrowLosingConnection(conn);
     }
-    if (saved) {
-        *this = std::move(work);
-        users = std::move(list);
-    }
-    return saved;
+    *this = std::move(work);
+    users = std::move(list);
+    return true;
 }
 
 } // namespace velnor::db

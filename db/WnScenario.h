@@ -42,11 +42,19 @@ void SaveWnWaterUsers(Connection& conn, int idscen, WaterUserList& users, RowWri
 void SaveWnResults(Connection& conn, int idscen, const WaterUserList& users, RowWriter writer = RowWriter::Copy);
 void SaveWnModelData(Connection& conn, int scenid, WaterUserList& users, RowWriter writer = RowWriter::Copy);
 
-// The water users of a stored scenario, read with the given reference tables:
+// The water users of a stored scenario, read in one snapshot with the given
+// reference tables:
 // water supply, industry, farming, irrigation, then groups (groups numbered
 // above the largest water-user identifier). The needs of irrigation users and
 // groups are recomputed. Nothing global changes, also on an error.
 WaterUserList LoadWnWaterUsers(Connection& conn, int idscen, const LookupTables& tables);
+
+// A stored scenario read whole in one snapshot: its record with its project,
+// the database's reference tables and its water users with their needs.
+struct LoadedScenario;
+// Reads scenario `scenarioID` (see TKyWnScenario::LoadScenario) without
+// changing anything global: for a scenario held beside the working one.
+LoadedScenario ReadScenario(Connection& conn, int scenarioID);
 
 // Groups take the identifiers above the largest water-user identifier, in list order.
 void RenumberGroups(WaterUserList& users);
@@ -54,27 +62,43 @@ void RenumberGroups(WaterUserList& users);
 // Whether scenario `scenarioID` holds this model's data (has a wn_scenarios row).
 bool HoldsModelData(Connection& conn, int scenarioID);
 
+// What a save refuses before anything is written: a name the client encoding
+// cannot hold, an irrigation user without crops (its method and latitude are
+// stored with its crops), a group member that names no water user of the list.
+void CheckSavable(Connection& conn, const WaterUserList& users);
+
 // The working scenario record of this model.
 class TKyWnScenario : public TKyScenario {
 public:
     // Save: stores `users` as a new version of this scenario, which becomes its
-    // parent and loses its model data. One transaction, committed at the end.
-    // On any error it is rolled back and this object and `users` are left
-    // exactly as they were.
+    // parent and loses its model data. It must still be the current version
+    // (EScenarioSuperseded otherwise: another client saved a newer one). One
+    // transaction, committed at the end. On any error it is rolled back and this
+    // object and `users` are left exactly as they were.
     void SaveScenario(Connection& conn, WaterUserList& users);
 
     // Save As. `choose` plays the save dialog on a copy of this object: it sets
-    // project, name and description and inserts the new scenarios row
-    // (KySaveScenario without clearing the parent); it returns false when
-    // cancelled. The transaction is committed in both cases; only a save changes
-    // this object and `users`. Returns whether it saved. Errors as SaveScenario.
+    // project, name and description, and returns false when cancelled; it writes
+    // nothing. Then, in one transaction: a project without an identifier is found
+    // by its name or created (FindOrCreateProject), the new scenarios row is
+    // inserted (the previous version keeps its data) and the model data written.
+    // Only a save changes this object and `users`. Returns whether it saved.
+    // Errors as SaveScenario.
     bool SaveAsScenario(Connection& conn, WaterUserList& users,
                         const std::function<bool(TKyWnScenario&)>& choose);
 
     // Open: reads scenario `scenarioID` with its project, the reference tables
-    // and the water users, and only when all of it has been read replaces this
-    // object, `users` and the working reference tables. Reads only.
+    // and the water users in one snapshot of the database, and only when all of
+    // it has been read replaces this object, `users` and the working reference
+    // tables. A scenario that holds no data of this model (another model's, or a
+    // version replaced by a newer one) is refused. Reads only.
     void LoadScenario(Connection& conn, int scenarioID, WaterUserList& users);
+};
+
+struct LoadedScenario {
+    TKyWnScenario scenario;
+    LookupTables tables;
+    WaterUserList users;
 };
 
 // Applies the schema and the reference data where absent and commits.

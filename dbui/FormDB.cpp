@@ -122,9 +122,16 @@ void TFormDB::SaveScenario()
     DatabaseConnect();
     if (!ZConnection1.Connected())
         return;
-    {
+    try {
         ProgressFeedback feedback(*this, tr("Save"));
         workingScen.SaveScenario(ZConnection1.Conn(), WatUserRec);
+    } catch (const db::EScenarioSuperseded& e) {
+        // Nothing was written: the work is still all in memory.
+        const QString question = QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
+                                 tr("Save your changes as a new scenario (Save As)?");
+        if (services_.prompter().askWarning(parentWidget(), question) == ui::Answer::Yes)
+            SaveAsScenario();
+        return;
     }
     services_.SetScenarioChanged(false);
     // The water users carry their new identifiers.

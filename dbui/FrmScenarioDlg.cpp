@@ -655,11 +655,15 @@ void TFrmSaveScenarioDlg::Button1Click()
         if (prompter_.askWarning(this, q, true) != ui::Answer::Yes)
             return;
     }
+    // Refused here, with the form still open, rather than by the save.
+    const std::string description = Memo1->toPlainText().toStdString();
+    FSession->Writable(name.toStdString(), "The scenario name");
+    FSession->Writable(description, "The scenario description");
     if (needProject)
         createNewProject();
     GivenScenario->short_descr = name.toStdString();
-    GivenScenario->descr = Memo1->toPlainText().toStdString();
-    GivenScenario->KySaveScenario(*FSession, false);
+    GivenScenario->descr = description;
+    // The save writes the new scenarios row with the model data, in one transaction.
     SavedScenario = true;
     accept();
 }

@@ -143,7 +143,8 @@ class TFrmSaveScenarioDlg : public TFrmScenarioDlg {
     Q_OBJECT
 public:
     TFrmSaveScenarioDlg(ui::Prompter& prompter, TScenarioDialog& parentDlg, QWidget* parent = nullptr);
-    // Whether the scenario was saved (its new scenarios row inserted, not committed).
+    // Whether the user chose to save: GivenScenario then has its project, name
+    // and description; the caller writes it.
     bool execute(db::Connection& session1, db::TKyModel model1, int DefaultProjectID);
     void Button1Click() override;
 
@@ -180,7 +181,7 @@ public:
 class TSaveScenarioDialog : public TScenarioDialog {
 public:
     TSaveScenarioDialog(ui::Prompter& prompter, QWidget* parent);
-    // Lets the user place and name `scenario` and inserts its new scenarios row.
+    // Lets the user place and name `scenario`; whether the user chose to save.
     bool execute(db::TKyScenario* scenario);
 
     std::unique_ptr<TFrmSaveScenarioDlg> SaveScenarioForm;

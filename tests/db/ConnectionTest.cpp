@@ -9,7 +9,7 @@ class BrokenConnectionTest : public DbTest {
 protected:
     void KillSession()
     {
-        Conn().Tx().exec("SELECT 1");
+        Conn().Exec("SELECT 1");
         Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
             "AND pid <> pg_backend_pid()");
     }
@@ -31,15 +31,35 @@ TEST_F(BrokenConnectionTest, AFailedSaveReportsItsOwnErrorNotTheRollbacks)
     }
     EXPECT_LT(scen.id, 0) << "memory as it was";
     EXPECT_FALSE(Conn().IsAlive());
-    EXPECT_NO_THROW(Conn().Rollback());
+    EXPECT_FALSE(Conn().InTransaction());
 }
 
-TEST_F(BrokenConnectionTest, IsAliveRecoversAnAbortedTransactionAndNoticesABrokenOne)
+TEST_F(BrokenConnectionTest, NoTransactionOutlivesItsCommandAndIsAliveNoticesABrokenSession)
 {
     EXPECT_TRUE(Conn().IsAlive());
     EXPECT_THROW(Conn().Exec("SELECT no_such_column FROM scenarios"), pqxx::sql_error);
-    EXPECT_TRUE(Conn().IsAlive()) << "an aborted transaction is rolled back";
-    EXPECT_EQ(Conn().Tx().exec("SHOW search_path")[0][0].as<std::string>(), "hydro, public");
+    EXPECT_TRUE(Conn().IsAlive()) << "a failed statement leaves nothing open";
+    {
+        Transaction t(Conn(), Transaction::Read);
+        EXPECT_EQ(t->exec("SHOW search_path")[0][0].as<std::string>(), "hydro, public");
+        EXPECT_EQ(t->exec("SHOW transaction_isolation")[0][0].as<std::string>(), "repeatable read");
+        EXPECT_EQ(t->exec("SHOW transaction_read_only")[0][0].as<std::string>(), "on");
+        EXPECT_THROW(t->exec("INSERT INTO models VALUES (99, 'x')"), pqxx::sql_error);
+    }
+    EXPECT_FALSE(Conn().InTransaction());
+    EXPECT_THROW(Conn().Tx(), VelnorError) << "a statement outside any command's transaction is a mistake";
+
+    // After each command the session is idle, not idle in a transaction.
+    TKyWnScenario scen;
+    SaveAsNew(Conn(), scen, "P", "S");
+    TKyWnScenario loaded;
+    loaded.LoadScenario(Conn(), scen.id, WatUserRec);
+    TScenariosList list;
+    list.KyLoadScenarios(Conn(), KyVelnor, false, true);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                     "AND state LIKE 'idle in transaction%'"),
+              0);
+
     KillSession();
     EXPECT_FALSE(Conn().IsAlive());
 }

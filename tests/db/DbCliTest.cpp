@@ -108,26 +108,29 @@ TEST_F(DbCliTest, SaveListLoadRoundTrip)
     }
 }
 
-TEST_F(DbCliTest, ProjectNamesMatchAsTheClientEncodingStoresThem)
+TEST_F(DbCliTest, ANameTheClientEncodingCannotHoldIsRefusedNotFolded)
 {
     AddWaterSupply("Town", 100, 120);
     WriteExchangeFile(Path("in.bin"), WatUserRec);
-    // Latin-1 stores the name as "????" and finds it again; the two others
-    // keep the name and share the project.
-    struct Case {
-        const char* encoding;
-        long listed;
-    };
-    for (const Case c : {Case{"ISO_8859_1", 2}, Case{"ISO_8859_7", 2}, Case{"UTF8", 4}}) {
+    // Folded to "?????", the two names would be one project.
+    for (const char* project : {"Αθήνα", "Πάτρα"}) {
+        const Run r = Db({"save", Path("in.bin"), "--project", project, "--scenario", "A", "--client-encoding",
+                          "ISO_8859_1"});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("cannot store"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Count("projects"), 0);
+    EXPECT_EQ(Count("scenarios"), 0);
+    // The encodings that hold the name find the one project again.
+    for (const char* encoding : {"ISO_8859_7", "UTF8"})
         for (const char* scenario : {"A", "B"}) {
             const Run r = Db({"save", Path("in.bin"), "--project", "Έργο", "--scenario", scenario,
-                              "--client-encoding", c.encoding});
-            ASSERT_EQ(r.status, 0) << c.encoding << " " << r.err;
+                              "--client-encoding", encoding});
+            ASSERT_EQ(r.status, 0) << encoding << " " << r.err;
         }
-        const Run list = Db({"scenarios", "--project", "Έργο", "--client-encoding", c.encoding});
-        EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1 + c.listed) << c.encoding << "\n" << list.out;
-    }
-    EXPECT_EQ(Count("projects"), 2);
+    EXPECT_EQ(Count("projects"), 1);
+    const Run list = Db({"scenarios", "--project", "Έργο", "--client-encoding", "ISO_8859_1"});
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1 + 4) << list.out;
 }
 
 TEST_F(DbCliTest, ScenariosOfProjectsSharingANameAreListedNewestFirst)
@@ -177,6 +180,38 @@ TEST_F(DbCliTest, ExitStatusOfBadInputAndDatabaseFailures)
         EXPECT_FALSE(r.err.empty());
     }
     EXPECT_EQ(Db({"init"}).status, 0); // idempotent
+}
+
+TEST_F(DbCliTest, ReplaceTakesOnlyTheCurrentVersionOfThisModelsScenario)
+{
+    AddWaterSupply("Town", 100, 120);
+    WriteExchangeFile(Path("in.bin"), WatUserRec);
+    const Run first = Db({"save", Path("in.bin"), "--project", "P", "--scenario", "S"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string base = std::to_string(LastWord(first.out));
+    const Run second = Db({"save", Path("in.bin"), "--replace", base});
+    ASSERT_EQ(second.status, 0) << second.err;
+
+    // The version it replaced: refused (3), naming the newer one.
+    const Run stale = Db({"save", Path("in.bin"), "--replace", base});
+    EXPECT_EQ(stale.status, 3) << stale.err;
+    EXPECT_NE(stale.err.find("saved a newer version (ID " + std::to_string(LastWord(second.out)) + ")"),
+              std::string::npos)
+        << stale.err;
+    EXPECT_EQ(Db({"load", base}).status, 3);
+
+    // Another model's scenario: refused (2), and its data stay.
+    Sql("INSERT INTO models VALUES (2, 'another model') ON CONFLICT DO NOTHING;"
+        "INSERT INTO projects (id, model, short_descr) VALUES (500, 2, 'Theirs');"
+        "INSERT INTO scenarios (id, project, short_descr) VALUES (600, 500, 'Their scenario');"
+        "INSERT INTO gentities (id, name) SELECT g, 'entity ' || g FROM generate_series(9001, 9005) g;"
+        "INSERT INTO gentities_scenarios SELECT g, 600 FROM generate_series(9001, 9005) g");
+    const Run theirs = Db({"save", Path("in.bin"), "--replace", "600"});
+    EXPECT_EQ(theirs.status, 2) << theirs.err;
+    EXPECT_NE(theirs.err.find("holds no data of this model"), std::string::npos) << theirs.err;
+    EXPECT_EQ(Count("gentities", "id BETWEEN 9001 AND 9005"), 5);
+    EXPECT_EQ(Count("scenarios", "project = 500"), 1);
+    EXPECT_EQ(Count("wn_scenarios"), 1);
 }
 
 } // namespace

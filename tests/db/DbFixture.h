@@ -184,16 +184,17 @@ inline int AddGroup(const std::string& name, std::initializer_list<int> members)
     return geo;
 }
 
-// Saves WatUserRec as a new scenario of a new project (as Save As does).
+// Saves WatUserRec as a new scenario of a new project (as Save As does after
+// the save dialog's "New Project").
 inline void SaveAsNew(Connection& conn, TKyWnScenario& scen, const std::string& project, const std::string& name)
 {
     scen.SaveAsScenario(conn, WatUserRec, [&](TKyWnScenario& s) {
         TKyProject prj;
         prj.short_descr = project;
         prj.creator = conn.UserName();
+        prj.id = prj.KySaveProject(conn);
         s.project = prj;
         s.short_descr = name;
-        s.KySaveScenario(conn, true, false);
         return true;
     });
 }

@@ -221,17 +221,15 @@ TEST_F(LoadTest, AFailedLoadLeavesTheWorkingScenarioAndTablesAsTheyWere)
          "ALTER TABLE wn_irrig_data RENAME COLUMN val TO value"},
     };
     for (const Case& c : cases) {
-        Conn().Rollback(); // releases the tables this session read, so they can be altered
         Sql(c.sql);
         EXPECT_THROW(scen.LoadScenario(Conn(), 10, WatUserRec), std::exception) << c.what;
-        EXPECT_NO_THROW(Conn().Tx().exec("SELECT 1")) << c.what << ": the connection stays usable";
+        EXPECT_NO_THROW(Conn().Exec("SELECT 1")) << c.what << ": the connection stays usable";
         EXPECT_EQ(scen.short_descr, "working") << c.what;
         EXPECT_EQ(scen.id, -1) << c.what;
         ASSERT_EQ(WatUserRec.size(), 1u) << c.what;
         EXPECT_EQ(WatUserRec[0].Toponym, "Working") << c.what;
         EXPECT_EQ(CropsRec[0].Name, "working table") << c.what;
         EXPECT_EQ(AnimalsRec.size(), 7u) << c.what;
-        Conn().Rollback();
         Sql(c.undo);
     }
     scen.LoadScenario(Conn(), 10, WatUserRec);
@@ -244,17 +242,8 @@ TEST_F(LoadTest, AFailedLoadLeavesTheWorkingScenarioAndTablesAsTheyWere)
 TEST_F(LoadTest, TextsSurviveSaveAndLoadInEveryClientEncoding)
 {
     const std::string tricky = "O'Neil \"Q\" back\\slash; DROP TABLE x; Πεδιάδα Άρτα";
-    struct Case {
-        const char* encoding;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"UTF8", tricky},
-        {"ISO_8859_7", tricky},
-        {"ISO_8859_1", "O'Neil \"Q\" back\\slash; DROP TABLE x; ??????? ????"},
-    };
-    for (const Case& c : cases) {
-        auto conn = Connect(c.encoding);
+    for (const char* encoding : {"UTF8", "ISO_8859_7"}) {
+        auto conn = Connect(encoding);
         WatUserRec.clear();
         const int town = AddWaterSupply(tricky, 10, 100);
         AddGroup(tricky + " group", {town});
@@ -263,19 +252,53 @@ TEST_F(LoadTest, TextsSurviveSaveAndLoadInEveryClientEncoding)
         WatUserRec.clear();
         TKyWnScenario loaded;
         loaded.LoadScenario(*conn, scen.id, WatUserRec);
-        ASSERT_EQ(WatUserRec.size(), 2u) << c.encoding;
-        EXPECT_EQ(WatUserRec[0].Toponym, c.expected) << c.encoding;
-        EXPECT_EQ(WatUserRec[1].Toponym, c.expected + " group") << c.encoding;
-        EXPECT_EQ(loaded.short_descr, c.expected) << c.encoding;
+        ASSERT_EQ(WatUserRec.size(), 2u) << encoding;
+        EXPECT_EQ(WatUserRec[0].Toponym, tricky) << encoding;
+        EXPECT_EQ(WatUserRec[1].Toponym, tricky + " group") << encoding;
+        EXPECT_EQ(loaded.short_descr, tricky) << encoding;
         ASSERT_TRUE(loaded.project.has_value());
-        EXPECT_EQ(loaded.project->short_descr, c.expected) << c.encoding;
+        EXPECT_EQ(loaded.project->short_descr, tricky) << encoding;
     }
-    // What another client wrote in UTF-8 reaches a Latin-1 session as '?'.
+
+    // Latin-1 cannot hold the Greek letters: the save is refused, naming them,
+    // and nothing is written.
     auto latin = Connect("ISO_8859_1");
+    WatUserRec.clear();
+    AddWaterSupply(tricky, 10, 100);
+    TKyWnScenario refused;
+    try {
+        refused.SaveAsScenario(*latin, WatUserRec, [&](TKyWnScenario& s) {
+            s.project = TKyProject{};
+            s.project->short_descr = "Plain";
+            s.short_descr = "Plain";
+            return true;
+        });
+        ADD_FAILURE() << "saved";
+    } catch (const EUnrepresentableText& e) {
+        EXPECT_NE(std::string(e.what()).find("water user"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Π, ε, δ, ι, ά, α, Ά, ρ, τ"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Count("scenarios"), 2);
+
+    // What another client wrote reaches a Latin-1 session as it is stored, and
+    // texts carried through are written back unchanged by a new version.
+    Sql("UPDATE scenarios SET descr_en = 'Ελληνικά', model_version = 'v²', report = 'Σ' WHERE id = (SELECT max(id) "
+        "FROM scenarios)");
     TScenariosList list;
     list.KyLoadScenarios(*latin, KyVelnor, false, true);
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[2]->short_descr, cases[2].expected);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->short_descr, tricky);
+    TKyWnScenario loaded;
+    loaded.LoadScenario(*latin, list[0]->id, WatUserRec);
+    for (std::size_t i = 0; i < WatUserRec.size(); ++i)
+        WatUserRec[i].Toponym = "Renamed " + std::to_string(i);
+    loaded.short_descr = "Renamed";
+    loaded.descr = "Latin-1 only: déjà vu";
+    loaded.SaveScenario(*latin, WatUserRec);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM scenarios WHERE id = " + std::to_string(loaded.id) +
+                     " AND descr_en = 'Ελληνικά' AND model_version = 'v²' AND report = 'Σ' AND descr = 'Latin-1 only: "
+                     "déjà vu'"),
+              1);
 }
 
 TEST_F(LoadTest, LongNamesAreCutTo120Characters)

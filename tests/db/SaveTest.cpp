@@ -200,7 +200,7 @@ TEST_F(SaveTest, AnEmptyScenarioWritesOnlyItsScenarioRows)
         EXPECT_EQ(Count(t), 0) << t;
 }
 
-TEST_F(SaveTest, CancelledSaveAsCommitsWhatTheDialogDidAndChangesNothingElse)
+TEST_F(SaveTest, CancelledSaveAsKeepsWhatTheDialogStoredAndChangesNothingElse)
 {
     AddWaterSupply("Town", 1000, 150);
     TKyWnScenario scen;
@@ -261,7 +261,15 @@ TEST_F(SaveTest, RefusesAGroupMemberThatIsNoWaterUser)
     AddGroup("G", {town});
     WatUserRec[1].WatConsRec[0].CnsmpId = 99;
     TKyWnScenario scen;
-    EXPECT_THROW(SaveAsNew(Conn(), scen, "P", "S"), InputError);
+    EXPECT_THROW(scen.SaveAsScenario(Conn(), WatUserRec,
+                                     [](TKyWnScenario& s) {
+                                         TKyProject prj;
+                                         prj.short_descr = "P";
+                                         s.project = prj;
+                                         s.short_descr = "S";
+                                         return true;
+                                     }),
+                 InputError);
     EXPECT_EQ(scen.id, -1);
     EXPECT_EQ(WatUserRec[0].Geo_id, town);
     EXPECT_EQ(Count("scenarios"), 0);

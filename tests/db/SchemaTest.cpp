@@ -162,11 +162,14 @@ TEST_F(SchemaTest, ClearingASavedScenarioLeavesNoRowBehind)
 
 TEST_F(SchemaTest, InitUpgradesADatabaseOfThePreviousSchemaAndKeepsItsScenarios)
 {
-    Conn().Exec("DROP SCHEMA hydro CASCADE");
-    Conn().Exec(ReadFile(VELNOR_PREVIOUS_SCHEMA));
-    Conn().Exec("SET search_path TO hydro, public");
-    Conn().Exec(ReferenceSql);
-    Conn().Commit();
+    {
+        Transaction t(Conn(), Transaction::Write);
+        Conn().Exec("DROP SCHEMA hydro CASCADE");
+        Conn().Exec(ReadFile(VELNOR_PREVIOUS_SCHEMA));
+        Conn().Exec("SET search_path TO hydro, public");
+        Conn().Exec(ReferenceSql);
+        t.Commit();
+    }
     const char* const foreignKeys = "SELECT count(*) FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid "
                                     "WHERE k.contype = 'f' AND c.relname LIKE 'wn\\_%' "
                                     "AND c.relname NOT IN ('wn_scenarios', 'wn_industrial_branch')";

@@ -110,11 +110,9 @@ TEST_F(StoreTest, AFailedCommitLeavesTheConnectionUsable)
     EXPECT_THROW(s.project->KyDeleteProject(Conn()), pqxx::sql_error);
     EXPECT_EQ(Count("projects"), 1);
 
-    // Committing next, with nothing done in between (a cancelled Save As), and
-    // working on afterwards.
+    // A cancelled Save As next, then working on.
     const bool saved = s.SaveAsScenario(Conn(), WatUserRec, [](TKyWnScenario&) { return false; });
     EXPECT_FALSE(saved);
-    Conn().Commit();
     SaveAsNew(Conn(), s, "Q", "T");
     EXPECT_EQ(Count("projects"), 2);
 }
@@ -126,11 +124,13 @@ TEST_F(StoreTest, ConnectionHelpers)
     EXPECT_EQ(more, (std::vector<int>{a + 1, a + 2, a + 3}));
     EXPECT_THROW(getNewIDseq(Conn(), "x'); DROP TABLE gentities; --"), VelnorError);
 
-    // The search path survives a rollback.
+    // The search path survives a failed statement and a rolled-back transaction.
     EXPECT_THROW(ExecSQLString(Conn(), "SELECT * FROM no_such_table"), pqxx::sql_error);
-    Conn().Rollback();
+    {
+        Transaction t(Conn(), Transaction::Write);
+        ExecSQLString(Conn(), "SET search_path TO public");
+    }
     EXPECT_NO_THROW(ExecSQLString(Conn(), "SELECT count(*) FROM wn_scenarios"));
-    EXPECT_EQ(Conn().Tx().exec("SHOW search_path")[0][0].as<std::string>(), "hydro, public");
 
     EXPECT_EQ(GetEncodingStr(8), "ISO_8859_7");
     EXPECT_EQ(GetEncodingStr(25), "ISO_8859_5");
@@ -138,7 +138,14 @@ TEST_F(StoreTest, ConnectionHelpers)
     EXPECT_EQ(EncodingName(DBENLocaleDefault, 8), "ISO_8859_7");
     EXPECT_EQ(EncodingName(DBENCyrillicISO, 8), "ISO_8859_5");
     SetDbClientEncoding(Conn(), "ISO_8859_5");
-    EXPECT_EQ(Conn().ToClient("Мир α"), "Мир ?");
+    EXPECT_EQ(Conn().Writable("Мир", "The name"), "Мир");
+    try {
+        Conn().Writable("Мир αβα", "The name");
+        ADD_FAILURE() << "folded instead of refused";
+    } catch (const EUnrepresentableText& e) {
+        EXPECT_NE(std::string(e.what()).find("ISO_8859_5 cannot store: α, β"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(Conn().Writable(std::string("a\0b", 3), "The name"), EUnrepresentableText);
     EXPECT_THROW(SetDbClientEncoding(Conn(), "KOI8"), VelnorError);
 }
 

@@ -104,6 +104,52 @@ TEST_F(FormsDbTest, WholeFlowSaveAsEditSaveNewOpen)
     EXPECT_EQ(Scalar("SELECT parent FROM scenarios WHERE id = " + std::to_string(second)), first);
 }
 
+// Two programs opened one version; the other saved first. This one's Save is
+// refused with who saved the newer version, and Save As keeps its work.
+TEST_F(FormsDbTest, ASaveAfterAnotherUsersSaveIsRefusedAndOffersSaveAs)
+{
+    BuildScenario();
+    prompter.execQueue = {Login(), SaveAs(QStringLiteral("Basin"), QStringLiteral("Base"))};
+    main->SaveAsScenarioDB1Click();
+    ASSERT_TRUE(prompter.errors().isEmpty()) << prompter.errors().join('\n').toStdString();
+    const int base = formDB->workingScen.id;
+    {
+        auto other = Connect("UTF8");
+        const db::LoadedScenario theirs = db::ReadScenario(*other, base);
+        db::TKyWnScenario version = theirs.scenario;
+        WaterUserList users = theirs.users;
+        users[0].Toponym = "Their town";
+        version.SaveScenario(*other, users);
+    }
+
+    WatUserRec[0].Toponym = "My town";
+    main->SetScenarioChanged(true);
+    prompter.clear();
+    prompter.answers = {ui::Answer::No};
+    main->SelSave();
+    ASSERT_EQ(prompter.questions().size(), 1);
+    const QString question = prompter.questions().first();
+    EXPECT_TRUE(question.contains(QStringLiteral("saved a newer version"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("Save your changes as a new scenario (Save As)?")))
+        << question.toStdString();
+    EXPECT_TRUE(main->scenarioChanged()) << "nothing was stored";
+    EXPECT_EQ(formDB->workingScen.id, base);
+
+    prompter.clear();
+    prompter.answers = {ui::Answer::Yes};
+    prompter.execQueue = {SaveAs(QString(), QStringLiteral("Mine"))};
+    main->SelSave();
+    ASSERT_TRUE(prompter.errors().isEmpty()) << prompter.errors().join('\n').toStdString();
+    EXPECT_FALSE(main->scenarioChanged());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Mine"));
+    EXPECT_EQ(Count("wn_scenarios"), 2) << "their version and mine";
+    EXPECT_EQ(Count("gentities", "name = 'Their town'"), 1);
+    EXPECT_EQ(Count("gentities", "name = 'My town'"), 1);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                     "AND state LIKE 'idle in transaction%'"),
+              0);
+}
+
 TEST_F(FormsDbTest, CloseQueryAndAFailedOrCancelledSaveKeepTheMark)
 {
     BuildScenario();
@@ -268,8 +314,10 @@ TEST(RecoveryTest, SaveAfterTheServerWasRestarted)
     main->SelSave();
     EXPECT_TRUE(prompter.shown.empty()) << (prompter.shown.empty() ? "" : prompter.shown[0].text.toStdString());
     EXPECT_FALSE(main->scenarioChanged());
-    EXPECT_EQ(formDB.ZConnection1.Conn().Tx().exec("SELECT count(*) FROM wn_scenarios")[0][0].as<int>(), 1);
-    EXPECT_EQ(formDB.ZConnection1.Conn().Tx().exec("SELECT count(*) FROM gentities WHERE name = 'After the restart'")[0][0].as<int>(), 1);
+    db::Transaction t(formDB.ZConnection1.Conn(), db::Transaction::Read);
+    EXPECT_EQ(t->exec("SELECT count(*) FROM wn_scenarios")[0][0].as<int>(), 1);
+    EXPECT_EQ(t->exec("SELECT count(*) FROM gentities WHERE name = 'After the restart'")[0][0].as<int>(), 1);
+    t.Commit();
     main.reset();
     WatUserRec.clear();
     WatConsRec.clear();

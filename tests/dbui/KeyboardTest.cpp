@@ -38,7 +38,6 @@ protected:
         second.project = first.project;
         second.SaveAsScenario(Session(), WatUserRec, [&](db::TKyWnScenario& s) {
             s.short_descr = "Dry year";
-            s.KySaveScenario(Session(), false);
             return true;
         });
     }

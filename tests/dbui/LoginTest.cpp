@@ -37,7 +37,10 @@ TEST_F(FormsDbTest, FirstPromptShowsTheDefaultsAndALoginIsRemembered)
     EXPECT_EQ(TempSettings::Get(QSettings::UserScope, "AutoConnect"), QStringLiteral("False"));
     // The encoding of the options (Greek by default) and the search path.
     EXPECT_EQ(formDB->ZConnection1.Conn().ClientEncoding(), "ISO_8859_7");
-    EXPECT_EQ(formDB->ZConnection1.Conn().Tx().exec("SHOW search_path")[0][0].as<std::string>(), "hydro, public");
+    {
+        db::Transaction t(formDB->ZConnection1.Conn(), db::Transaction::Read);
+        EXPECT_EQ(t->exec("SHOW search_path")[0][0].as<std::string>(), "hydro, public");
+    }
 
     // Connected: no prompt, but the encoding statement of the options again.
     formDB->ApplOptions.DatabaseEncoding = db::DBENLocaleDefault;

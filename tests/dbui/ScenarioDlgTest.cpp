@@ -29,7 +29,6 @@ protected:
             s.SaveAsScenario(Session(), WatUserRec, [&](db::TKyWnScenario& w) {
                 w.project = it->second;
                 w.short_descr = name;
-                w.KySaveScenario(Session(), false);
                 return true;
             });
         }
@@ -163,8 +162,8 @@ TEST_F(ScenarioDlgTest, SavingUnderAnExistingNameAsksFirst)
     prompter.answers = {ui::Answer::Yes};
     prompter.execQueue = {saveBase};
     EXPECT_TRUE(formDB->SaveScenarioDialog1.execute(&scen));
-    Session().Commit();
-    EXPECT_EQ(Count("scenarios", "short_descr = 'Base'"), 2);
+    EXPECT_EQ(Count("scenarios"), 1) << "the dialog only chooses; the save writes";
+    EXPECT_EQ(scen.short_descr, "Base");
     EXPECT_EQ(scen.descr, "second try");
 
     // Under another project: asked first.
@@ -182,7 +181,7 @@ TEST_F(ScenarioDlgTest, SavingUnderAnExistingNameAsksFirst)
     EXPECT_EQ(prompter.questions(), QStringList{"Save the scenario under a different project?"});
 }
 
-TEST_F(ScenarioDlgTest, NewProjectWaitsForTheCommitAndDeletesCommitAtOnce)
+TEST_F(ScenarioDlgTest, NewProjectAndDeletesCommitAtOnce)
 {
     Store("P", "s1");
     Store("P", "s2");
@@ -202,7 +201,7 @@ TEST_F(ScenarioDlgTest, NewProjectWaitsForTheCommitAndDeletesCommitAtOnce)
     prompter.answers = {ui::Answer::Yes, ui::Answer::Yes};
     prompter.execQueue = {[&](QDialog& d) {
         auto& f = dynamic_cast<TFrmOpenScenarioDlg&>(d);
-        // A new project is selected and first, but not yet committed.
+        // A new project is selected and first, and stored at once.
         prompter.execQueue.push_front([](QDialog& pd) {
             dynamic_cast<TFrmProjectDlg&>(pd).Edit1->setText(QStringLiteral("Fresh"));
             return int(QDialog::Accepted);
@@ -210,7 +209,7 @@ TEST_F(ScenarioDlgTest, NewProjectWaitsForTheCommitAndDeletesCommitAtOnce)
         f.ToolButton1Click();
         EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Fresh"));
         EXPECT_EQ(f.ComboBox1->itemText(0), QStringLiteral("Fresh"));
-        EXPECT_EQ(Count("projects", "short_descr = 'Fresh'"), 0) << "not committed";
+        EXPECT_EQ(Count("projects", "short_descr = 'Fresh'"), 1) << "committed";
         // Delete scenario r1 of R: gone from grid and remembered entries.
         f.ComboBox2Select(2);
         EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("R"));
@@ -219,7 +218,6 @@ TEST_F(ScenarioDlgTest, NewProjectWaitsForTheCommitAndDeletesCommitAtOnce)
         EXPECT_EQ(f.StringGrid1->RowCount(), 2);
         EXPECT_EQ(Count("wn_scenarios"), 2) << "committed at once";
         EXPECT_EQ(Count("scenarios"), 3) << "the scenarios row stays";
-        EXPECT_EQ(Count("projects", "short_descr = 'Fresh'"), 1) << "the delete's commit took the project along";
         // Delete project P: both adjacent remembered entries go.
         f.ComboBox1Change(f.ComboBox1->findText(QStringLiteral("P")));
         f.ToolButton2Click();
