@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Text.h"
 
+#include <libpq-fe.h>
 #include <pqxx/pqxx>
 
 #include <algorithm>
@@ -230,6 +231,15 @@ void Connection::SetClientEncoding(const std::string& encoding)
 std::string Connection::UserName() const
 {
     return FromClient(conn_->username());
+}
+
+bool Connection::UsedPassword()
+{
+    // libpqxx 6 hands its libpq connection to its large-object class only.
+    struct LibpqConnection : pqxx::largeobject {
+        static PGconn* Of(const pqxx::dbtransaction& tx) { return raw_connection(tx); }
+    };
+    return PQconnectionUsedPassword(LibpqConnection::Of(Tx())) != 0;
 }
 
 void ExecSQLString(Connection& conn, const std::string& sql)

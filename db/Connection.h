@@ -92,6 +92,9 @@ public:
 
     // The database user name of the session.
     std::string UserName() const;
+    // Whether the server asked for a password when this connection logged in
+    // (libpq's PQconnectionUsedPassword); false for a trusted or peer login.
+    bool UsedPassword();
 
 private:
     void ApplySessionSettings();

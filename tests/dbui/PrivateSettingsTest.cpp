@@ -50,6 +50,23 @@ SettingsModes Modes()
     return {Mode(file.filePath()), Mode(file.absolutePath()), Mode(QFileInfo(file.absolutePath()).absolutePath())};
 }
 
+// A variable of the environment set for as long as it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name), unset_(name)
+    {
+        setenv(name, value.c_str(), 1);
+    }
+    // Unset first; the earlier value, if any, comes back after.
+    ~ScopedEnv() { unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    UnsetEnv unset_;
+};
+
 } // namespace
 
 TEST(PrivateSettings, TheFileAndTheFoldersMadeForItAreTheOwnersWhateverTheUmask)
@@ -82,6 +99,88 @@ TEST(PrivateSettings, AnExistingFileReadableByOthersIsNarrowedWhenWritten)
     o.WriteToRegistry();
     EXPECT_EQ(Mode(UserSettingsFile()), "0600");
     EXPECT_EQ(TempSettings::Get(QSettings::UserScope, "LocalCoordinateSystem").toStdString(), "4");
+}
+
+// Logins to the test server, which asks this role (and only this one) for a
+// password: scripts/pg sets that up.
+class StoredPasswordTest : public FormsDbTest {
+protected:
+    static constexpr const char* Role = "velnor_password_login";
+    static constexpr const char* RolePassword = "s3cret";
+
+    void SetUp() override
+    {
+        FormsDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Sql(std::string("DO $$BEGIN CREATE ROLE ") + Role +
+            " LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$");
+        Sql(std::string("ALTER ROLE ") + Role + " PASSWORD '" + RolePassword + "'");
+        db::ConnectParams p = Params("UTF8");
+        p.user = Role;
+        p.password = "not the password";
+        try {
+            db::Connection c(p);
+        } catch (const std::exception&) {
+            return;
+        }
+        if (Env("CI") == "true")
+            FAIL() << "the test server does not ask " << Role << " for a password";
+        GTEST_SKIP() << "the test server does not ask " << Role << " for a password (scripts/pg sets that up)";
+    }
+
+    // Logs in through the prompt as `user`, typing `password`.
+    void LogIn(const std::string& user, const QString& password)
+    {
+        formDB->Disconnect();
+        prompter.execQueue = {[this, user, password](QDialog& d) {
+            Login(password)(d);
+            dynamic_cast<TFrmLoginPrompt&>(d).edtUsername->setText(QString::fromStdString(user));
+            return int(QDialog::Accepted);
+        }};
+        formDB->DatabaseConnect();
+        ASSERT_TRUE(formDB->ZConnection1.Connected()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(formDB->ZConnection1.Conn().UserName(), user);
+    }
+    static std::string StoredPassword()
+    {
+        return TempSettings::Get(QSettings::UserScope, "LastLogonPassword").toStdString();
+    }
+};
+
+TEST_F(StoredPasswordTest, APasswordTheServerAskedForIsStoredInAFileOnlyItsOwnerReads)
+{
+    ScopedUmask umask(022);
+    LogIn(Role, QString::fromLatin1(RolePassword));
+    EXPECT_EQ(StoredPassword(), db::Encrypt(RolePassword)) << "scrambled, as before";
+    const SettingsModes m = Modes();
+    EXPECT_EQ(m.file, "0600");
+    EXPECT_EQ(m.makerFolder, "0700");
+    EXPECT_EQ(m.userFolder, "0700");
+}
+
+TEST_F(StoredPasswordTest, ALoginThatNeedsNoPasswordStoresNone)
+{
+    // Trusted: a password typed all the same is not kept.
+    LogIn(Env("PGUSER", "postgres"), QStringLiteral("typed anyway"));
+    EXPECT_EQ(StoredPassword(), "");
+
+    // The password found by libpq itself, nothing typed.
+    {
+        ScopedEnv password("PGPASSWORD", RolePassword);
+        LogIn(Role, QString());
+        EXPECT_EQ(StoredPassword(), "") << "PGPASSWORD";
+    }
+    QTemporaryDir dir;
+    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile f(passFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner));
+        f.write(QByteArray("*:*:*:") + Role + ":" + RolePassword + "\n");
+    }
+    ScopedEnv file("PGPASSFILE", QFile::encodeName(passFile).toStdString());
+    LogIn(Role, QString());
+    EXPECT_EQ(StoredPassword(), "") << "PGPASSFILE";
 }
 
 } // namespace velnor::dbui::test
