@@ -50,7 +50,8 @@ else
   as_owner() { "$@"; }
 fi
 
-tmp=$(mktemp -d)
+# Under /tmp, which the server's user can always enter (as root it is "postgres").
+tmp=$(mktemp -d /tmp/velnor-userdb-test.XXXXXX)
 chmod 755 "$tmp"
 base=$tmp/velnor
 data=$base/pgdata
