@@ -89,7 +89,8 @@ public:
     bool IsAlive();
     // Whether libpq's connection is still open (no statement sent).
     bool IsOpen() const;
-    // Whether the server asked for a password when this session was opened.
+    // Whether the server asked for a password when this session logged in
+    // (libpq's PQconnectionUsedPassword); false for a trusted or peer login.
     bool UsedPassword() const { return usedPassword_; }
 
     // Told what long work is doing ("Writing water users ..."); empty by default.

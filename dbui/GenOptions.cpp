@@ -3,7 +3,11 @@
 #include "core/Errors.h"
 #include "db/Scramble.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
 
 #include <memory>
 
@@ -21,6 +25,32 @@ std::unique_ptr<QSettings> Scope(QSettings::Scope scope)
     // The two scopes are read one after the other, explicitly.
     s->setFallbacksEnabled(false);
     return s;
+}
+
+// The settings hold the login: the file, and every folder made for it, are
+// for their owner alone whatever the umask, and a file found with wider rights
+// is narrowed before it is written (the rewrite keeps the file's rights). Where
+// the file system has no such rights the settings are written as they are.
+void KeepPrivate(const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    QStringList missing;
+    for (QString dir = file.absolutePath(); !QFileInfo::exists(dir);) {
+        missing.prepend(dir);
+        const QString parent = QFileInfo(dir).absolutePath();
+        if (parent == dir)
+            break;
+        dir = parent;
+    }
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    for (const QString& dir : missing)
+        if (QDir().mkdir(dir, ownerOnly | QFile::ExeOwner))
+            QFile::setPermissions(dir, ownerOnly | QFile::ExeOwner);
+    QFile f(fileName);
+    if (!f.exists() && f.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        f.close();
+    if (f.exists() && (f.permissions() & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser)))
+        f.setPermissions(ownerOnly);
 }
 
 int ToInt(const QString& text)
@@ -81,6 +111,7 @@ void TGenApplicationOptions::WriteToRegistry() const
 {
     const auto settings = Scope(QSettings::UserScope);
     QSettings& s = *settings;
+    KeepPrivate(s.fileName());
     if (!s.isWritable())
         throw VelnorError("Internal error: the user's settings " + s.fileName().toStdString() +
                           " cannot be written");

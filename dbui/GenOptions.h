@@ -14,7 +14,8 @@ inline constexpr int PCSystemCount = 20;
 // The application options: the last login, automatic connection, the client
 // encoding and the coordinate system. They live in QSettings (organisation
 // "Mervak", application "General"): the system scope is read first, then the
-// user scope, whose values win; only the user scope is written.
+// user scope, whose values win; only the user scope is written, into a file
+// (and folders made for it) that only its owner may read.
 class TGenApplicationOptions {
 public:
     TGenApplicationOptions() = default;

@@ -272,7 +272,10 @@ void DatabaseConnect(TDbSession& session, TLoginDialog& loginDialog, TGenApplica
         return;
     options.LastLogonUser = session.User;
     options.LastLogonService = session.Database;
-    options.LastLogonPassword = session.Password;
+    // Only a password the server asked for is remembered: a trusted login
+    // stores none, and one that libpq completed by itself (~/.pgpass,
+    // PGPASSWORD, PGPASSFILE) had none typed.
+    options.LastLogonPassword = session.Conn().UsedPassword() ? session.Password : QString();
     options.LastLogonServer = session.HostName;
     options.LastLogonPort = session.Port;
     options.WriteToRegistry();
