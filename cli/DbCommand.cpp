@@ -22,7 +22,9 @@ namespace {
 
 constexpr const char* Usage =
     "usage: velnor-cli db COMMAND [connection options]\n"
-    "  init                                     create the schema and reference data if absent\n"
+    "  init                                     create the schema and reference data if absent,\n"
+    "                                           and the role velnor_user with the program's rights\n"
+    "  grant ROLE                               let the login ROLE in: grant it velnor_user\n"
     "  projects                                 list the projects (CSV, newest first)\n"
     "  scenarios [--project NAME]               list the scenarios (CSV, newest first)\n"
     "  save FILE.bin --project NAME --scenario NAME [--description TEXT]\n"
@@ -137,6 +139,15 @@ int Init(const Parsed& p, std::ostream& out)
     return 0;
 }
 
+int Grant(const Parsed& p, std::ostream& out)
+{
+    CheckPositional(p, 1);
+    db::Connection conn(ConnectParamsOf(p));
+    db::GrantUserRole(conn, p.positional[0]);
+    out << "Granted " << db::UserRole << " to " << p.positional[0] << '\n';
+    return 0;
+}
+
 int Projects(const Parsed& p, std::ostream& out)
 {
     CheckPositional(p, 0);
@@ -242,6 +253,8 @@ int RunDbCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         const std::string command = args.empty() ? std::string() : args[0];
         if (command == "init")
             return Init(Parse(args, {}), out);
+        if (command == "grant")
+            return Grant(Parse(args, {}), out);
         if (command == "projects")
             return Projects(Parse(args, {}), out);
         if (command == "scenarios")

@@ -22,7 +22,7 @@ const char* const Usage =
     "  compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin]\n"
     "  report FILE.bin [--unit hm3|m3]\n"
 #ifdef VELNOR_WITH_DB
-    "  db init|projects|scenarios|save|load ...\n"
+    "  db init|grant|projects|scenarios|save|load ...\n"
 #endif
     ;
 

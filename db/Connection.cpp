@@ -136,6 +136,50 @@ Connection::Connection(const ConnectParams& params)
         raw_ = RawHandle::Of(t);
     }
     usedPassword_ = PQconnectionUsedPassword(raw_) != 0;
+    CheckRights();
+}
+
+std::string GrantAdvice(const std::string& role)
+{
+    return "Ask the database administrator to let it in: velnor-cli db grant " + role + " (which grants it the role " +
+           UserRole + ").";
+}
+
+void Connection::CheckRights()
+{
+    readRefusal_.clear();
+    writeRefusal_.clear();
+    // What velnor_user may do on the schema's tables and this role may not.
+    // Without the schema (before `db init`) or the role there is nothing to compare.
+    pqxx::nontransaction n(*conn_);
+    const pqxx::result r = n.exec_params(
+        "SELECT p.priv = 'SELECT', string_agg(DISTINCT c.relname, ', ' ORDER BY c.relname)"
+        " FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace AND s.nspname = 'hydro'"
+        " CROSS JOIN unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', 'DELETE']) p (priv)"
+        " WHERE c.relkind IN ('r', 'p') AND EXISTS (SELECT 1 FROM pg_roles WHERE rolname = $1)"
+        " AND has_table_privilege($1, c.oid, p.priv)"
+        " AND NOT (has_table_privilege(c.oid, p.priv) AND has_schema_privilege(s.oid, 'USAGE'))"
+        " GROUP BY 1",
+        UserRole);
+    const std::string role = conn_->username();
+    for (const auto& row : r) {
+        // A few of them name the kind of refusal well enough.
+        std::string tables = row[1].c_str();
+        const auto count = std::count(tables.begin(), tables.end(), ',') + 1;
+        std::size_t cut = 0;
+        for (int k = 0; k < 4 && cut != std::string::npos; ++k)
+            cut = tables.find(", ", cut == 0 ? 0 : cut + 2);
+        if (cut != std::string::npos)
+            tables = tables.substr(0, cut) + " and " + std::to_string(count - 4) + " more tables";
+        if (row[0].as<bool>())
+            readRefusal_ = "The database role '" + role + "' may not read the scenarios of this database (no right "
+                           "to read " + tables + "). " + GrantAdvice(role);
+        else
+            writeRefusal_ = "The database role '" + role + "' may not save scenarios in this database (no right to "
+                            "write " + tables + "). " + GrantAdvice(role);
+    }
+    if (writeRefusal_.empty())
+        writeRefusal_ = readRefusal_;
 }
 
 Connection::~Connection()
@@ -254,6 +298,14 @@ Transaction::Transaction(Connection& conn, Kind kind) : conn_(conn)
                              "restarted, or the network failed); nothing was written";
     if (!conn_.IsOpen())
         throw EConnectionLost(lost);
+    // A role that lacks rights is told so before anything runs (and the rights
+    // are looked at again, in case the administrator has granted them since).
+    const std::string& refusal = kind == Read ? conn_.readRefusal_ : conn_.writeRefusal_;
+    if (!refusal.empty()) {
+        conn_.CheckRights();
+        if (!refusal.empty())
+            throw EPermissionDenied(refusal);
+    }
     try {
         if (kind == Read)
             conn_.tx_ = std::make_unique<ReadTx>(*conn_.conn_);
@@ -310,7 +362,7 @@ void Transaction::Rollback() noexcept
     }
 }
 
-void RethrowLosingConnection(Connection& conn)
+void RethrowAsUserError(Connection& conn)
 {
     // Once the server has gone, libpqxx reports the next statements' failure
     // as "Could not obtain client encoding: not connected" or the like; the
@@ -320,6 +372,10 @@ void RethrowLosingConnection(Connection& conn)
         throw;
     } catch (const ECommitOutcomeUnknown&) {
         throw;
+    } catch (const pqxx::insufficient_privilege& e) {
+        const std::string role = conn.UserName();
+        throw EPermissionDenied("The database role '" + role + "' lacks a right: " + std::string(e.what()) + " " +
+                                GrantAdvice(role));
     } catch (...) {
     }
     if (!conn.IsOpen())

@@ -54,6 +54,12 @@ public:
     using VelnorError::VelnorError;
 };
 
+// The database role lacks a right the command needs.
+class EPermissionDenied : public VelnorError {
+public:
+    using VelnorError::VelnorError;
+};
+
 // A text the client encoding cannot hold.
 class EUnrepresentableText : public InputError {
 public:
@@ -126,12 +132,17 @@ public:
 private:
     friend class Transaction;
     void ApplySessionSettings();
+    // Finds the rights on the program's tables that the role velnor_user
+    // holds and this session's role lacks; refusals for reading and writing.
+    void CheckRights();
 
     std::unique_ptr<pqxx::connection> conn_;
     pg_conn* raw_ = nullptr;
     bool usedPassword_ = false;
     std::unique_ptr<pqxx::transaction_base> tx_;
     bool readOnly_ = false;
+    std::string readRefusal_;
+    std::string writeRefusal_;
     std::string clientEncoding_ = "UTF8";
     std::string codePage_; // iconv name; empty for UTF8
     ProgressHook progress_;
@@ -169,8 +180,14 @@ private:
 
 // For a catch block around a command's transaction: passes the error on, but an
 // error that came from losing the connection as EConnectionLost, saying that
-// nothing was written.
-[[noreturn]] void RethrowLosingConnection(Connection& conn);
+// nothing was written, and a refused right as EPermissionDenied, saying whom to
+// ask for what.
+[[noreturn]] void RethrowAsUserError(Connection& conn);
+
+// The group role that holds the rights of the program's users.
+inline constexpr const char* UserRole = "velnor_user";
+// What an administrator runs to let the role in.
+std::string GrantAdvice(const std::string& role);
 
 // The path the program works in.
 inline constexpr const char* SearchPath = "hydro, public";

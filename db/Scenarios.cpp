@@ -207,7 +207,7 @@ void TKyProject::KyDeleteProject(Connection& conn, int projectID)
         }
         t.Commit();
     } catch (...) {
-        RethrowLosingConnection(conn);
+        RethrowAsUserError(conn);
     }
 }
 
@@ -326,7 +326,7 @@ void TKyScenario::KyClearScenario(Connection& conn, int scenarioID, TKyModel mod
         if (own)
             own->Commit();
     } catch (...) {
-        RethrowLosingConnection(conn);
+        RethrowAsUserError(conn);
     }
 }
 
@@ -346,7 +346,7 @@ void TKyScenario::KyClearScenario(Connection& conn, bool commitTA) const
         if (own)
             own->Commit();
     } catch (...) {
-        RethrowLosingConnection(conn);
+        RethrowAsUserError(conn);
     }
 }
 

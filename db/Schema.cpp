@@ -25,7 +25,28 @@ void ApplySchema(Connection& conn)
         t->exec(ReferenceSql);
         t.Commit();
     } catch (...) {
-        RethrowLosingConnection(conn);
+        RethrowAsUserError(conn);
+    }
+}
+
+void GrantUserRole(Connection& conn, const std::string& role)
+{
+    try {
+        Transaction t(conn, Transaction::Write);
+        if (t->exec_params("SELECT 1 FROM pg_roles WHERE rolname = $1", role).empty())
+            throw InputError("There is no database role '" + role + "': create its login first (createuser " + role +
+                             ")");
+        if (t->exec_params("SELECT 1 FROM pg_roles WHERE rolname = $1", UserRole).empty())
+            throw InputError(std::string("There is no role ") + UserRole + " yet: run velnor-cli db init first");
+        try {
+            t->exec(std::string("GRANT ") + UserRole + " TO " + t->quote_name(role));
+        } catch (const pqxx::insufficient_privilege&) {
+            throw EPermissionDenied("The database role '" + conn.UserName() + "' may not grant " + UserRole +
+                                    ": run this as the database administrator.");
+        }
+        t.Commit();
+    } catch (...) {
+        RethrowAsUserError(conn);
     }
 }
 

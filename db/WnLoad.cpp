@@ -659,7 +659,7 @@ LoadedScenario ReadScenario(Connection& conn, int scenarioID)
         stored = ReadStoredScenario(conn, scenarioID, out.tables);
         t.Commit();
     } catch (...) {
-        RethrowLosingConnection(conn);
+        RethrowAsUserError(conn);
     }
     conn.Progress("Computing the needs of " + std::to_string(stored.users.size() + stored.groups.size()) +
                   " water users");

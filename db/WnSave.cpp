@@ -338,7 +338,7 @@ void TKyWnScenario::SaveScenario(Connection& conn, WaterUserList& users)
         SaveWnModelData(conn, work.id, list);
         t.Commit();
     } catch (...) {
-        RethrowLosingConnection(conn);
+        RethrowAsUserError(conn);
     }
     *this = std::move(work);
     users = std::move(list);
@@ -362,7 +362,7 @@ bool TKyWnScenario::SaveAsScenario(Connection& conn, WaterUserList& users,
         SaveWnModelData(conn, work.id, list);
         t.Commit();
     } catch (...) {
-        RethrowLosingConnection(conn);
+        RethrowAsUserError(conn);
     }
     *this = std::move(work);
     users = std::move(list);

@@ -101,7 +101,12 @@ struct LoadedScenario {
     WaterUserList users;
 };
 
-// Applies the schema and the reference data where absent and commits.
+// Applies the schema and the reference data where absent and commits; makes
+// the role velnor_user (when this role may) and grants it the program's rights.
 void ApplySchema(Connection& conn);
+// Grants velnor_user to the login role `role` (an administrator's command).
+// InputError for a role that does not exist; EPermissionDenied when this
+// session may not grant it.
+void GrantUserRole(Connection& conn, const std::string& role);
 
 } // namespace velnor::db

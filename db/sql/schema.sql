@@ -276,8 +276,11 @@ CREATE OR REPLACE TRIGGER wn_water_users_drop_gentities
 -- Every function returns at once for a statement that touched no rows, which
 -- also ends the round trip wn_water_users -> gentities -> wn_water_users.
 
+-- It runs with its owner's rights: locking a parent FOR KEY SHARE needs the
+-- UPDATE right on it, which a user of the program has on none of the
+-- reference tables.
 CREATE OR REPLACE FUNCTION wn_check_parent() RETURNS trigger
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     col text := TG_ARGV[0];
     parent text := TG_ARGV[1];
@@ -387,5 +390,47 @@ BEGIN
                        ' FOR EACH STATEMENT EXECUTE FUNCTION hydro.wn_keep_referenced_keys(%L, %L)',
                        prefix || '_parent_update', r.parent, r.child, r.col);
     END LOOP;
+END
+$$;
+
+-- Rights ----------------------------------------------------------------------
+--
+-- The group role velnor_user holds exactly the rights the program needs; an
+-- administrator lets a colleague in by granting it to the colleague's login
+-- (`velnor-cli db grant LOGIN`). Roles belong to the whole cluster: it is made
+-- once (by a role that may create roles), and each database grants it its
+-- tables. FOR UPDATE and FOR KEY SHARE locks need the UPDATE right, hence
+-- UPDATE on projects and scenarios.
+DO $$
+DECLARE
+    may_create boolean;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'velnor_user') THEN
+        SELECT rolsuper OR rolcreaterole INTO may_create FROM pg_roles WHERE rolname = current_user;
+        IF may_create THEN
+            BEGIN
+                CREATE ROLE velnor_user NOLOGIN;
+            EXCEPTION WHEN duplicate_object OR unique_violation THEN
+                NULL; -- made meanwhile by an init of another database
+            END;
+        ELSE
+            RAISE WARNING 'the role velnor_user is missing, and % may not create it: ask the administrator to run velnor-cli db init', current_user;
+            RETURN;
+        END IF;
+    END IF;
+    GRANT USAGE ON SCHEMA hydro TO velnor_user;
+    GRANT SELECT ON hydro.models, hydro.industrial_branch, hydro.wn_industrial_branch,
+        hydro.water_needs_industrial_branch, hydro.animals, hydro.water_needs_animals, hydro.crops,
+        hydro.crop_coefficients, hydro.wn_irrig_data_types, hydro.gentities_scenarios TO velnor_user;
+    GRANT SELECT, INSERT, UPDATE, DELETE ON hydro.projects TO velnor_user;
+    GRANT SELECT, INSERT, UPDATE ON hydro.scenarios TO velnor_user;
+    GRANT SELECT, INSERT, DELETE ON hydro.gentities, hydro.wn_scenarios, hydro.wn_water_users,
+        hydro.wn_urban_areas, hydro.wn_urban_area_water_needs, hydro.wn_farms_animals,
+        hydro.wn_farm_animal_water_needs, hydro.wn_industries, hydro.wn_industry_water_needs,
+        hydro.wn_irrig_areas_crops, hydro.wn_irrig_area_crop_water_needs, hydro.wn_irrig_data, hydro.wn_groups,
+        hydro.wn_users_groups, hydro.wn_results TO velnor_user;
+    GRANT USAGE ON SEQUENCE hydro.projects_id, hydro.scenarios_id, hydro.gentities_id, hydro.wn_urban_areas_id,
+        hydro.wn_farms_animals_id, hydro.wn_industries_id, hydro.wn_irrig_areas_crops_id, hydro.wn_groups_id,
+        hydro.wn_users_groups_id_seq TO velnor_user;
 END
 $$;

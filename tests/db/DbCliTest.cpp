@@ -171,6 +171,8 @@ TEST_F(DbCliTest, ExitStatusOfBadInputAndDatabaseFailures)
         {{"load", "4242"}, 2},
         {{"projects", "--client-encoding", "KOI8"}, 2},
         {{"projects", "--bogus", "1"}, 2},
+        {{"grant"}, 2},
+        {{"grant", "velnor_no_such_role"}, 2},
         {{"save", "/nonexistent/x.bin", "--project", "P", "--scenario", "S"}, 1},
         {{"projects", "--dbname", "velnor_no_such_database"}, 1},
     };
