@@ -90,9 +90,8 @@ bool THelpRouter::openOnDesktop(const QUrl& url, const std::function<void()>& fa
                          process->deleteLater();
                      });
     process->start(launcher_, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
-    if (process->waitForStarted()) {
+    if (process->waitForStarted())
         return true;
-    }
     process->deleteLater();
     return false;
 }

@@ -79,6 +79,7 @@ void TDbSession::Connect()
 void TDbSession::Reconnect()
 {
     Disconnect();
+    // A copy: opening replaces the login kept.
     Open(db::ConnectParams(opened_));
 }
 
