@@ -112,18 +112,25 @@ QIcon NewIcon()
     return QIcon(pm);
 }
 
+// A line chart; greyed out plainly when disabled (Qt's own greying of these
+// dark lines looks like an enabled button).
 QIcon ChartIcon()
 {
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 1.5));
-    p.drawLine(3, 17, 17, 17);
-    p.drawLine(3, 3, 3, 17);
-    p.setPen(QPen(QColor(0, 64, 128), 2));
-    p.drawPolyline(QPolygon({QPoint(4, 14), QPoint(8, 9), QPoint(12, 11), QPoint(17, 4)}));
-    return QIcon(pm);
+    const auto draw = [](const QColor& axes, const QColor& line) {
+        QPixmap pm(20, 20);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(axes, 1.5));
+        p.drawLine(3, 17, 17, 17);
+        p.drawLine(3, 3, 3, 17);
+        p.setPen(QPen(line, 2));
+        p.drawPolyline(QPolygon({QPoint(4, 14), QPoint(8, 9), QPoint(12, 11), QPoint(17, 4)}));
+        return pm;
+    };
+    QIcon icon(draw(QColor(60, 60, 60), QColor(0, 90, 200)));
+    icon.addPixmap(draw(QColor(190, 190, 190), QColor(200, 200, 200)), QIcon::Disabled);
+    return icon;
 }
 
 } // namespace
@@ -138,7 +145,7 @@ TFormMain::TFormMain(ui::Prompter& prompter, QWidget* parent)
     setHelpContext(ctxtMain);
     setHelpHandler([this](int context) { showHelp(context); });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     buildMenus();
     buildToolBar();
 
@@ -197,8 +204,9 @@ TFormMain::TFormMain(ui::Prompter& prompter, QWidget* parent)
     connect(strGrdAllNeeds_, &TKyStringGrid::enterPressed, this,
             [this] { ui::Guarded(prompter_, this, [this] { StrGrdAllNeedsEnter(); }); });
 
-    setFixedWidth(528);
-    setInitialGeometry(100, 100, 528, 300);
+    // 528 pixels wide at start and at least; wider, the toponyms take the room.
+    setMinimumWidth(MainWidth);
+    setInitialGeometry(100, 100, MainWidth, 300);
     Loaded();
     LFormCreate();
 }
@@ -256,7 +264,7 @@ void TFormMain::buildMenus()
     mnFile_->setObjectName(QStringLiteral("mnFile"));
     mnFile_->menuAction()->setObjectName(QStringLiteral("mnFileItem"));
     addItem(mnFile_, tr("&New"), "mnNew", &TFormMain::SelNew, QKeySequence(Qt::CTRL | Qt::Key_N));
-    addItem(mnFile_, tr("Open"), "mnOpen", &TFormMain::SelLoad);
+    addItem(mnFile_, tr("Open"), "mnOpen", &TFormMain::SelLoad, QKeySequence(Qt::CTRL | Qt::Key_O));
     addItem(mnFile_, tr("Save"), "mnSave", &TFormMain::SelSave, QKeySequence(Qt::CTRL | Qt::Key_S));
     addItem(mnFile_, tr("Save As..."), "mnSaveAs", &TFormMain::SaveAsScenarioDB1Click);
     addItem(mnFile_, tr("Import"), "mnImport", &TFormMain::mnImportClick);
@@ -488,7 +496,8 @@ void TFormMain::mnEditClick()
 
 void TFormMain::mnDeleteClick()
 {
-    if (prompter_.ask(this, tr("Delete selected records!")) == Answer::No)
+    // Only Yes deletes: a box closed by its title bar is no consent.
+    if (prompter_.ask(this, tr("Delete selected records!")) != Answer::Yes)
         return;
     // Deleting a user can remove a group that became empty, which moves the
     // rows after it; the selected users are therefore taken by identifier.

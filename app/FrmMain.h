@@ -60,6 +60,8 @@ class TFormMain : public ui::TLMainForm, public ui::AppServices, public MainList
     Q_OBJECT
 public:
     explicit TFormMain(ui::Prompter& prompter, QWidget* parent = nullptr);
+    // The window's width at start, and the least it takes.
+    static constexpr int MainWidth = 528;
     ~TFormMain() override;
 
     // Wiring done at start-up, after the main window exists.

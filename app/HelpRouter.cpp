@@ -1,12 +1,16 @@
 #include "app/HelpRouter.h"
 
+#include "app/HelpWindow.h"
 #include "dbui/Login.h"
 #include "widgets/Services.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -37,11 +41,6 @@ constexpr Topic Topics[] = {
     {dbui::ctxtDatabase, "database.html"},
 };
 
-THelpRouter::Opener DesktopOpener()
-{
-    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-}
-
 bool HasGuide(const QString& dir)
 {
     return !dir.isEmpty() && QFileInfo(QDir(dir).filePath(QString::fromLatin1(THelpRouter::GuideIndexFile))).isFile();
@@ -52,15 +51,49 @@ bool HasGuide(const QString& dir)
 THelpRouter::THelpRouter(ui::Prompter& prompter, QWidget* parent, Opener opener)
     : prompter_(prompter),
       parent_(parent),
-      opener_(opener ? std::move(opener) : DesktopOpener()),
       helpFile_(DefaultHelpFile()),
-      guideDir_(DefaultGuideDir())
+      guideDir_(DefaultGuideDir()),
+      launcher_(QStandardPaths::findExecutable(QStringLiteral("xdg-open"))),
+      launches_(std::make_unique<QObject>())
 {
+    setOpener(std::move(opener));
 }
+
+THelpRouter::~THelpRouter() = default;
 
 void THelpRouter::setOpener(Opener opener)
 {
-    opener_ = opener ? std::move(opener) : DesktopOpener();
+    if (opener)
+        opener_ = std::move(opener);
+    else
+        opener_ = [this](const QUrl& url, const std::function<void()>& failed) {
+            return openOnDesktop(url, failed);
+        };
+}
+
+bool THelpRouter::openOnDesktop(const QUrl& url, const std::function<void()>& failed)
+{
+    if (launcher_.isEmpty())
+        return QDesktopServices::openUrl(url);
+    // The launcher is watched for a moment: without anything to open the file
+    // with it ends in failure at once, while a browser it started may keep it
+    // running for as long as the browser runs.
+    auto* process = new QProcess(launches_.get());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed, clock](int code, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || code != 0) && clock.elapsed() < LauncherVerdictMs)
+                             failed();
+                         process->deleteLater();
+                     });
+    process->start(launcher_, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    if (process->waitForStarted())
+        return true;
+    process->deleteLater();
+    return false;
 }
 
 QString THelpRouter::DefaultHelpFile()
@@ -107,23 +140,40 @@ const std::vector<int>& THelpRouter::TopicContexts()
     return contexts;
 }
 
+QWidget* THelpRouter::owner() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : parent_;
+}
+
 void THelpRouter::reportFailure(const QString& what, int context)
 {
-    prompter_.showError(parent_,
+    prompter_.showError(owner(),
                         what + QLatin1Char('\n') +
                             QCoreApplication::translate("THelpRouter", "Help topic %1 cannot be shown.").arg(context));
 }
 
 bool THelpRouter::showHelp(int context)
 {
-    if (QFileInfo(helpFile_).isFile()) {
-        if (opener_(QUrl::fromLocalFile(helpFile_)))
+    if (!helpFileFailed_ && QFileInfo(helpFile_).isFile()) {
+        if (opener_(QUrl::fromLocalFile(helpFile_), [this, context] {
+                helpFileFailed_ = true;
+                showGuidePage(context);
+            }))
             return true;
-        reportFailure(QCoreApplication::translate("THelpRouter", "The help file \"%1\" could not be opened.")
-                          .arg(QDir::toNativeSeparators(helpFile_)),
-                      context);
-        return false;
+        helpFileFailed_ = true;
+        if (!HasGuide(guideDir_)) {
+            reportFailure(QCoreApplication::translate("THelpRouter", "The help file \"%1\" could not be opened.")
+                              .arg(QDir::toNativeSeparators(helpFile_)),
+                          context);
+            return false;
+        }
     }
+    return showGuidePage(context);
+}
+
+bool THelpRouter::showGuidePage(int context)
+{
     if (!HasGuide(guideDir_)) {
         reportFailure(QCoreApplication::translate("THelpRouter",
                                                   "Neither the help file \"%1\" nor the user guide was found.")
@@ -134,12 +184,22 @@ bool THelpRouter::showHelp(int context)
     QString page = QDir(guideDir_).filePath(TopicFile(context));
     if (!QFileInfo(page).isFile())
         page = QDir(guideDir_).filePath(QString::fromLatin1(GuideIndexFile));
-    if (opener_(QUrl::fromLocalFile(page)))
+    if (!desktopFailed_ && opener_(QUrl::fromLocalFile(page), [this, page] {
+            desktopFailed_ = true;
+            showInside(page);
+        }))
         return true;
-    reportFailure(QCoreApplication::translate("THelpRouter", "The user guide page \"%1\" could not be opened.")
-                      .arg(QDir::toNativeSeparators(page)),
-                  context);
-    return false;
+    desktopFailed_ = true;
+    showInside(page);
+    return true;
+}
+
+void THelpRouter::showInside(const QString& page)
+{
+    if (!window_)
+        window_ = std::make_unique<THelpWindow>();
+    window_->keepAbove(QApplication::activeModalWidget());
+    window_->showPage(page);
 }
 
 } // namespace velnor::app

@@ -7,6 +7,7 @@
 #include "widgets/Services.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -233,6 +234,8 @@ TFrmScenarioDlg::TFrmScenarioDlg(ui::Prompter& prompter, TScenarioDialog& parent
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(true);
     ComboBox2->setInsertPolicy(QComboBox::NoInsert);
+    // Names are looked up with their letter case: "b" is not completed to "Base".
+    ComboBox2->completer()->setCaseSensitivity(Qt::CaseSensitive);
     Label1->setBuddy(ComboBox2);
     Button1 = new QPushButton(this);
     Button1->setObjectName(QStringLiteral("Button1"));

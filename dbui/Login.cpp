@@ -73,6 +73,18 @@ void TDbSession::Connect()
     p.user = User.toStdString();
     p.password = Password.toStdString();
     p.clientEncoding = Codepage.toStdString();
+    Open(p);
+}
+
+void TDbSession::Reconnect()
+{
+    Disconnect();
+    // A copy: opening replaces the login kept.
+    Open(db::ConnectParams(opened_));
+}
+
+void TDbSession::Open(const db::ConnectParams& p)
+{
     auto conn = std::make_unique<db::Connection>(p);
     conn->SetProgressHook(progress_);
     // After connecting: the search path, as every session of this program has it.
@@ -83,6 +95,7 @@ void TDbSession::Connect()
                           "\" for the data base scheme");
     }
     conn_ = std::move(conn);
+    opened_ = p;
 }
 
 void TDbSession::Disconnect() noexcept
@@ -124,6 +137,8 @@ TFrmLoginPrompt::TFrmLoginPrompt(QWidget* parent) : TLForm(parent)
     edtUsername = row("lblUsername", tr("Username:"), "edtUsername", 14);
     edtPassword = row("lblPassword", tr("Password:"), "edtPassword", 44);
     edtPassword->setEchoMode(QLineEdit::Password);
+    // Each typed character shows as "*", whatever the style's own mask.
+    edtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     edtDatabase = row("lblDatabase", tr("Database:"), "edtDatabase", 116);
     edtDatabaseServer = row("lblDatabaseServer", tr("Database sever:"), "edtDatabaseServer", 142);
     edtDatabasePort = row("lblDatabasePort", tr("Database port:"), "edtDatabasePort", 168);
@@ -237,19 +252,22 @@ void DatabaseConnect(TDbSession& session, TLoginDialog& loginDialog, TGenApplica
     // A connection whose server went away is not used again: it is opened anew
     // with the login that made it, so that it gets its session settings back.
     if (session.Connected() && !session.Conn().IsAlive()) {
-        session.Disconnect();
         try {
-            session.Connect();
+            session.Reconnect();
         } catch (const std::exception&) {
             session.Disconnect();
         }
     }
+    // The settings of the next connect come from the options on every call;
+    // an open connection keeps the login it was made with.
+    session.User = options.LastLogonUser;
+    session.Database = options.LastLogonService;
+    session.HostName = options.LastLogonServer;
+    session.Port = options.LastLogonPort;
+    session.Password.clear();
+    if (session.Connected() && options.AutoConnect)
+        session.Password = options.LastLogonPassword;
     if (!session.Connected()) {
-        session.User = options.LastLogonUser;
-        session.Database = options.LastLogonService;
-        session.HostName = options.LastLogonServer;
-        session.Port = options.LastLogonPort;
-        session.Password.clear();
         bool prompt = true;
         if (options.AutoConnect) {
             session.Password = options.LastLogonPassword;

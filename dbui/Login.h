@@ -41,6 +41,9 @@ public:
     // then runs the after-connect work (the search path). Throws the database
     // layer's errors.
     void Connect();
+    // Opens a connection again with the login of the last one that opened,
+    // whatever the settings say by now.
+    void Reconnect();
     void Disconnect() noexcept;
     // The open connection; throws VelnorError "No connection to a database".
     db::Connection& Conn();
@@ -48,7 +51,11 @@ public:
     void SetProgressHook(db::Connection::ProgressHook hook);
 
 private:
+    void Open(const db::ConnectParams& params);
+
     std::unique_ptr<db::Connection> conn_;
+    // The login of the connection last opened.
+    db::ConnectParams opened_;
     db::Connection::ProgressHook progress_;
 };
 

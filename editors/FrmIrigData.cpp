@@ -9,6 +9,7 @@
 #include "core/RcrdFuncs.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,6 +33,8 @@ namespace velnor::ui {
 namespace {
 constexpr int HelpTopic = 34; // meteorological data
 constexpr int DataRows = 13;
+// Widths of the Penman-Monteith columns.
+constexpr int PNWidths[] = {70, 72, 70, 70, 94};
 
 int DataColumns(TIrrigMethod method)
 {
@@ -133,8 +136,15 @@ TFormIrigData::TFormIrigData(AppServices& services, TFormPotEvap& potEvap, QWidg
     side->addWidget(Label3, 2, 0, 1, 2);
     side->addWidget(StrGrdMemo, 3, 0, 1, 2);
     side->setRowStretch(4, 1);
+    // The tables of all methods share one place as wide as the widest of
+    // them, so that the form keeps its width whichever method is chosen.
+    gridArea_ = new QWidget(this);
+    auto* gridLayout = new QVBoxLayout(gridArea_);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->addWidget(StrGrdMonthsTemp, 0, Qt::AlignTop | Qt::AlignLeft);
+    gridLayout->addStretch();
     auto* middle = new QHBoxLayout;
-    middle->addWidget(StrGrdMonthsTemp, 0, Qt::AlignTop);
+    middle->addWidget(gridArea_, 0);
     middle->addLayout(side, 1);
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{BtnPaste, BtnLast, BtnPotEvapRef, BtnPotEvapWat})
@@ -148,7 +158,9 @@ TFormIrigData::TFormIrigData(AppServices& services, TFormPotEvap& potEvap, QWidg
     layout->addLayout(buttons);
     SetTabOrder({CheckBoxBC, CheckBoxMBC, CheckBoxPM, CheckBoxEMP, StrGrdMonthsTemp, EdtPhi, CmbClima, BtnPaste,
                  BtnLast, BtnPotEvapRef, BtnPotEvapWat, BtnOk, SpeedButton1});
-    InitForm(*this, services, HelpTopic, 760, 440);
+    FitLegend(LegendTexts());
+    gridArea_->setFixedWidth(WidestGridWidth());
+    InitForm(*this, services, HelpTopic, std::max(760, minimumSizeHint().width()), 440);
 
     connect(CheckBoxBC, &QCheckBox::clicked, this, [this] { CheckBoxBCClick(); });
     connect(CheckBoxMBC, &QCheckBox::clicked, this, [this] { CheckBoxMBCClick(); });
@@ -218,12 +230,28 @@ void TFormIrigData::PrepareColumns(int methodCode, std::initializer_list<int> wi
     for (int col = 0; col < colCount; ++col)
         columnsWidth += grid.ColWidths(col);
     grid.setFixedWidth(std::max(gridWidth, columnsWidth));
+    if (grid.width() > gridArea_->width())
+        gridArea_->setFixedWidth(grid.width());
     BtnPotEvapWat->setEnabled(water);
 }
 
 void TFormIrigData::PreparePN()
 {
-    PrepareColumns(MethPenmanMonteith, {70, 72, 70, 70, 94}, 465, true, true);
+    PrepareColumns(MethPenmanMonteith, {PNWidths[0], PNWidths[1], PNWidths[2], PNWidths[3], PNWidths[4]}, 465, true,
+                   true);
+}
+
+int TFormIrigData::WidestGridWidth() const
+{
+    // Penman-Monteith's table has the most columns and the widest ones; the
+    // other methods' tables fit in its place.
+    const TKyStringGrid& grid = *StrGrdMonthsTemp;
+    const QFontMetrics metrics(grid.font());
+    const std::span<const MeteoSeries> columns = MethodInputs(MethPenmanMonteith);
+    int width = 2 * grid.frameWidth() + grid.ColWidths(0);
+    for (std::size_t c = 0; c < columns.size() && c < std::size(PNWidths); ++c)
+        width += std::max(PNWidths[c], metrics.horizontalAdvance(tr(columns[c].heading)) + 8);
+    return std::max(465, width);
 }
 
 void TFormIrigData::PrepareMBC()
@@ -243,18 +271,29 @@ void TFormIrigData::PrepareEMP()
     for (const std::string& zone : IndicatEToRec.TblClimaZone)
         CmbClima->addItem(FromModel(zone));
     CmbClima->setCurrentIndex(-1);
-    const auto& temp = IndicatEToRec.TblTempZone;
-    const QString legend[3] = {tr("if the temperature is ") + FromModel(temp[0]),
-                               tr("if the temperature lies between ") + FromModel(temp[1]),
-                               tr("if the temperature is ") + FromModel(temp[2])};
-    int widest = 0;
+    const std::array<QString, 3> legend = LegendTexts();
     for (int r = 0; r < 3; ++r) {
         StrGrdMemo->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
-        StrGrdMemo->setItem(r, 1, new QTableWidgetItem(legend[r]));
-        widest = std::max(widest, StrGrdMemo->fontMetrics().horizontalAdvance(legend[r]));
+        StrGrdMemo->setItem(r, 1, new QTableWidgetItem(legend[static_cast<std::size_t>(r)]));
     }
-    // The legend stays on the form for the other methods, whose tables are
-    // wider: the form makes room for it in full.
+    FitLegend(legend);
+}
+
+std::array<QString, 3> TFormIrigData::LegendTexts() const
+{
+    const auto& temp = IndicatEToRec.TblTempZone;
+    return {tr("if the temperature is ") + FromModel(temp[0]),
+            tr("if the temperature lies between ") + FromModel(temp[1]),
+            tr("if the temperature is ") + FromModel(temp[2])};
+}
+
+void TFormIrigData::FitLegend(const std::array<QString, 3>& legend)
+{
+    int widest = 0;
+    for (const QString& line : legend)
+        widest = std::max(widest, StrGrdMemo->fontMetrics().horizontalAdvance(line));
+    // The legend stays on the form for the other methods: the form has room
+    // for it in full from the start.
     StrGrdMemo->setMinimumWidth(StrGrdMemo->columnWidth(0) + widest + 12);
 }
 

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QStyledItemDelegate>
 
+#include <array>
 #include <vector>
 
 class QCheckBox;
@@ -97,6 +98,13 @@ private:
     void PrepareColumns(int methodCode, std::initializer_list<int> widths, int gridWidth, bool latitude, bool water);
     void ShowPotEvap(bool refcrop);
     void CheckInputs() const;
+    // The lines of the empirical method's heat-index legend, and room for them.
+    std::array<QString, 3> LegendTexts() const;
+    void FitLegend(const std::array<QString, 3>& legend);
+    // Width of the widest method's table.
+    int WidestGridWidth() const;
+
+    QWidget* gridArea_ = nullptr;
 
     AppServices& services_;
     TFormPotEvap& potEvap_;

@@ -24,17 +24,26 @@ namespace velnor::ui {
 
 namespace {
 constexpr int HelpTopic = 37; // crop data form
+constexpr int BoxWidth = 50, BoxHeight = 22;
 
-QLineEdit* CurveBox(QWidget* picture, const char* name, const QString& hint, int x, int y)
+// A coefficient box on the drawing, centred on (x, y), with its caption
+// beside it: left of the box or, for the stage lengths, under it.
+QLineEdit* CurveBox(QWidget* picture, const char* name, const QString& caption, int x, int y, bool captionBelow,
+                    QLabel*& label)
 {
     auto* box = new QLineEdit(picture);
     box->setObjectName(QLatin1String(name));
-    box->setToolTip(hint);
-    box->setFixedWidth(50);
-    box->move(x - 25, y - 11);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-    box->setPalette(p);
+    box->setToolTip(caption);
+    box->setFixedWidth(BoxWidth);
+    box->move(x - BoxWidth / 2, y - BoxHeight / 2);
+    label = new QLabel(caption, picture);
+    label->setObjectName(QLatin1String(name) + QStringLiteral("Caption"));
+    label->setBuddy(box);
+    const QSize size = label->sizeHint();
+    if (captionBelow)
+        label->setGeometry(x - size.width() / 2, y + BoxHeight / 2 + 2, size.width(), size.height());
+    else
+        label->setGeometry(x - BoxWidth / 2 - 6 - size.width(), y - size.height() / 2, size.width(), size.height());
     return box;
 }
 } // namespace
@@ -46,7 +55,7 @@ TKcCurvePicture::TKcCurvePicture(QWidget* parent) : QWidget(parent)
 
 QSize TKcCurvePicture::sizeHint() const
 {
-    return {470, 250};
+    return {540, 262};
 }
 
 void TKcCurvePicture::paintEvent(QPaintEvent*)
@@ -63,7 +72,7 @@ void TKcCurvePicture::paintEvent(QPaintEvent*)
     // Stage boundaries, and the Kc late level from the axis to the curve's end.
     painter.setPen(QPen(Qt::gray, 1, Qt::DashLine));
     for (int x : {XIni, XDev, XMid, XLate})
-        painter.drawLine(x, AxisY, x, 30);
+        painter.drawLine(x, AxisY, x, YKcMid - 8);
     painter.drawLine(AxisX, YKcLate, XLate, YKcLate);
     // The curve.
     painter.setPen(QPen(QColor(0x00, 0x60, 0x00), 3));
@@ -72,7 +81,8 @@ void TKcCurvePicture::paintEvent(QPaintEvent*)
                              {double(XLate), double(YKcLate)}};
     painter.drawPolyline(curve, 5);
     painter.setPen(Qt::black);
-    painter.drawText(AxisX + 2, AxisY + 40, QStringLiteral("sowing"));
+    painter.drawText(QRect(AxisX - 70, AxisY + 2, 66, 20), Qt::AlignRight | Qt::AlignVCenter,
+                     QStringLiteral("sowing"));
 }
 
 TFrmIrrigConsData::TFrmIrrigConsData(AppServices& services, TFormIrigData& meteo, QWidget* parent)
@@ -105,13 +115,15 @@ TFrmIrrigConsData::TFrmIrrigConsData(AppServices& services, TFormIrigData& meteo
     Image1 = new TKcCurvePicture(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     using P = TKcCurvePicture;
-    EdtKcMid = CurveBox(Image1, "EdtKcMid", tr("Kc mid"), (P::XDev + P::XMid) / 2, P::YKcMid - 20);
-    EdtKcLate = CurveBox(Image1, "EdtKcLate", tr("Kc late"), P::AxisX - 30, P::YKcLate);
-    EdtKcIni = CurveBox(Image1, "EdtKcIni", tr("Kc ini"), P::AxisX - 30, P::YKcIni);
-    EdtLIni = CurveBox(Image1, "EdtLIni", tr("L ini"), (P::AxisX + P::XIni) / 2, P::AxisY + 18);
-    EdtLDev = CurveBox(Image1, "EdtLDev", tr("L dev"), (P::XIni + P::XDev) / 2, P::AxisY + 18);
-    EdtLMid = CurveBox(Image1, "EdtLMid", tr("L mid"), (P::XDev + P::XMid) / 2, P::AxisY + 18);
-    EdtLLate = CurveBox(Image1, "EdtLLate", tr("L late"), (P::XMid + P::XLate) / 2, P::AxisY + 18);
+    // Readable captions beside inputs that look like inputs (white, not greyed).
+    auto& c = KcCaptions;
+    EdtKcMid = CurveBox(Image1, "EdtKcMid", tr("Kc mid"), (P::XDev + P::XMid) / 2, P::YKcMid - 22, false, c[5]);
+    EdtKcLate = CurveBox(Image1, "EdtKcLate", tr("Kc late"), P::AxisX - 35, P::YKcLate, false, c[6]);
+    EdtKcIni = CurveBox(Image1, "EdtKcIni", tr("Kc ini"), P::AxisX - 35, P::YKcIni, false, c[4]);
+    EdtLIni = CurveBox(Image1, "EdtLIni", tr("L ini"), (P::AxisX + P::XIni) / 2, P::AxisY + 18, true, c[0]);
+    EdtLDev = CurveBox(Image1, "EdtLDev", tr("L dev"), (P::XIni + P::XDev) / 2, P::AxisY + 18, true, c[1]);
+    EdtLMid = CurveBox(Image1, "EdtLMid", tr("L mid"), (P::XDev + P::XMid) / 2, P::AxisY + 18, true, c[2]);
+    EdtLLate = CurveBox(Image1, "EdtLLate", tr("L late"), (P::XMid + P::XLate) / 2, P::AxisY + 18, true, c[3]);
 
     BtnUpdate = MakeDefaultButton(this, "BtnUpdate", tr("OK"));
     Button2 = MakeButton(this, "Button2", tr("Default"));

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <array>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -23,9 +25,9 @@ public:
     QSize sizeHint() const override;
 
     // Reference points of the drawing (stage ends on the time axis, Kc levels).
-    static constexpr int AxisX = 70, AxisY = 200;
-    static constexpr int XIni = 150, XDev = 240, XMid = 350, XLate = 430;
-    static constexpr int YKcIni = 165, YKcMid = 60, YKcLate = 130;
+    static constexpr int AxisX = 130, AxisY = 200;
+    static constexpr int XIni = 210, XDev = 300, XMid = 410, XLate = 490;
+    static constexpr int YKcIni = 165, YKcMid = 70, YKcLate = 130;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,6 +63,8 @@ public:
     QLineEdit* EdtKcIni;
     QLineEdit* EdtKcMid;
     QLineEdit* EdtKcLate;
+    // The captions of the seven boxes, in the order of TblKc[0..6].
+    std::array<QLabel*, 7> KcCaptions{};
     QPushButton* BtnUpdate;
     QPushButton* Button2;
     QPushButton* BtnRestore;

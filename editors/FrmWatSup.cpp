@@ -55,18 +55,23 @@ TFormWatSup::TFormWatSup(AppServices& services, QWidget* parent) : TLForm(parent
     edits->addWidget(LabelPop, 1, 0);
     edits->addWidget(EdtPop, 1, 1);
     edits->addWidget(SpeedButton1, 0, 2);
+    // Default belongs to the table and sits above it: the keys that leave the
+    // table after typing (Tab past December, Ctrl+Tab) reach OK, not Default.
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(LabelCons);
+    heading->addStretch();
+    heading->addWidget(BtnDefault);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BtnDefault);
     buttons->addWidget(Image1);
     buttons->addStretch();
     buttons->addWidget(BtnAdd);
     buttons->addWidget(BtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(edits);
-    layout->addWidget(LabelCons);
+    layout->addLayout(heading);
     layout->addWidget(StrGrdCons);
     layout->addLayout(buttons);
-    SetTabOrder({EdtTopo, EdtPop, StrGrdCons, BtnDefault, BtnAdd, BtnCancel, SpeedButton1});
+    SetTabOrder({EdtTopo, EdtPop, BtnDefault, StrGrdCons, BtnAdd, BtnCancel, SpeedButton1});
     InitForm(*this, services, HelpTopic, 300, 420);
     setFixedSize(size());
 
@@ -99,6 +104,15 @@ void TFormWatSup::PrepareNew()
 
 void TFormWatSup::BtnDefaultClick()
 {
+    // Consumptions the user typed are not replaced without asking.
+    bool typed = false;
+    for (int r = 0; r < 12; ++r) {
+        const QString text = Cell(*StrGrdCons, 1, r).trimmed();
+        typed = typed || (!text.isEmpty() && text != NumText(TblWatSupCons[r]));
+    }
+    if (typed && services_.prompter().ask(this, tr("Replace the typed consumptions with the defaults?")) !=
+                     Answer::Yes)
+        return;
     for (int r = 0; r < 12; ++r)
         SetCell(*StrGrdCons, 1, r, NumText(TblWatSupCons[r]));
 }

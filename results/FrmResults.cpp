@@ -222,10 +222,24 @@ TFormResults::TFormResults(AppServices& services, QWidget* parent) : TLForm(pare
     }
 
     InitForm(*this, services, ctxtResults, 600, 400);
+    // F1 opens the topic of the page in front, as its help button does.
+    setHelpHandler([this](int context) { services_.showHelp(context == ctxtResults ? PageHelpContext() : context); });
     ClearForm();
 }
 
 TFormResults::~TFormResults() = default;
+
+int TFormResults::PageHelpContext() const
+{
+    const QWidget* page = PageControl->currentWidget();
+    if (page == Totals)
+        return ctxtResultsTotal;
+    if (page == GeoID)
+        return ctxtResultsWaterUser;
+    if (page == ConsType)
+        return ctxtResultsWaterUserCategory;
+    return ctxtResults;
+}
 
 QComboBox* TFormResults::makeChooser(const char* name)
 {

@@ -46,6 +46,8 @@ public:
 
     // Each time the form is shown: cleared, totals shown, "Totals" page active.
     void LFormShow();
+    // The help context of the page in front (F1 asks for it).
+    int PageHelpContext() const;
     // A page was selected by its tab.
     void PageControlChange(int page);
     void ClearForm();

@@ -700,6 +700,18 @@ void TKyStringGrid::handleKey(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Copy and paste as a spreadsheet does them (while a cell is being typed
+    // in, its editor has the keys).
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        Guarded(prompter(), this, [this] { CopySelection(); });
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        Guarded(prompter(), this, [this] { PasteAtSelection(); });
+        return;
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !isEditable() &&
         isSignalConnected(QMetaMethod::fromSignal(&TKyStringGrid::enterPressed))) {
         event->accept();
@@ -806,8 +818,7 @@ void TKyStringGrid::clickPopupMenu(const QString& itemName)
                 KyStringGridToClipboard(s.Left, s.Right, s.Top, s.Bottom);
             }
         } else if (itemName == QLatin1String("mnItemPaste")) {
-            const TGridRect s = Selection();
-            KyClipboardToFitStringGrid(std::max(s.Left, fixedCols_), std::max(s.Top, fixedRows_));
+            PasteAtSelection();
         } else if (itemName == QLatin1String("mnSaveCSV")) {
             QString name = prompter().saveFileName(this, tr("Save to CSV-file"), QString(),
                                                    tr("comma-separated values (*.csv *.CSV)"));
@@ -818,6 +829,23 @@ void TKyStringGrid::clickPopupMenu(const QString& itemName)
             saveToCSV(name);
         }
     });
+}
+
+void TKyStringGrid::CopySelection() const
+{
+    const TGridRect s = Selection();
+    KyStringGridToClipboard(s.Left, s.Right, s.Top, s.Bottom);
+}
+
+void TKyStringGrid::PasteAtSelection()
+{
+    const TGridRect s = Selection();
+    const int row = std::max(s.Top, fixedRows_);
+    int col = std::max(s.Left, fixedCols_);
+    // Labels beside the values (the month names) are not pasted over.
+    while (col < colCount_ - 1 && std::find(readOnlyCols_.begin(), readOnlyCols_.end(), col) != readOnlyCols_.end())
+        ++col;
+    KyClipboardToFitStringGrid(col, row);
 }
 
 void TKyStringGrid::saveToCSV(const QString& fileName) const

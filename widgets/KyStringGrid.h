@@ -150,6 +150,12 @@ public:
     virtual void KyClipboardToFitStringGrid(int StartCol, int StartRow);
     // The context menu commands, told apart by the item's object name.
     virtual void clickPopupMenu(const QString& itemName);
+    // Ctrl+C: the selected cells to the clipboard, as a spreadsheet copies.
+    void CopySelection() const;
+    // Ctrl+V and "Paste": the clipboard from the selection's top left cell
+    // on, in fit mode (past a column the user does not type into), when the
+    // grid accepts a paste.
+    void PasteAtSelection();
 
     TKyPopupMenu* popupMenu() const { return popup_; }
 

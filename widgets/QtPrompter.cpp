@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -97,10 +101,19 @@ QString MessageLines(const QString& text)
     return out;
 }
 
+QWidget* DialogParent(QWidget* parent)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || (parent && parent->window() == modal))
+        return parent;
+    return modal;
+}
+
 std::unique_ptr<QDialog> MakeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton)
 {
+    parent = DialogParent(parent);
     const QString lines = MessageLines(text);
     auto box = std::make_unique<QMessageBox>(icon, title(), lines, buttons, parent);
     box->setTextFormat(Qt::PlainText);
@@ -130,14 +143,38 @@ void QtPrompter::showMessage(QWidget* parent, const QString& message)
 }
 
 namespace {
-// A confirmation box with a question or a warning symbol.
+// Sees a box closed by its title bar (or the window manager) rather than by
+// one of its buttons or keys.
+class FrameCloseWatch : public QObject {
+public:
+    explicit FrameCloseWatch(QWidget& box) : QObject(&box) { box.installEventFilter(this); }
+    bool closed() const { return closed_; }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            closed_ = true;
+        return false;
+    }
+
+private:
+    bool closed_ = false;
+};
+
+// A confirmation box with a question or a warning symbol. A box closed by its
+// title bar gives no answer: Cancel, also where the box has no Cancel button
+// (a message box would count it as No).
 Answer Confirm(bool warning, QWidget* parent, const QString& question, bool allowCancel)
 {
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (allowCancel)
         buttons |= QMessageBox::Cancel;
-    const int result = MakeMessageBox(parent, warning ? QMessageBox::Warning : QMessageBox::Question, question,
-                                      buttons, QMessageBox::Yes)->exec();
+    const auto box =
+        MakeMessageBox(parent, warning ? QMessageBox::Warning : QMessageBox::Question, question, buttons,
+                       QMessageBox::Yes);
+    const auto* watch = new FrameCloseWatch(*box);
+    const int result = box->exec();
+    if (watch->closed())
+        return Answer::Cancel;
     switch (result) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -180,24 +217,68 @@ QString ToQtFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
+namespace {
+QString& Folder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString Chosen(const QString& name)
+{
+    NoteDialogChoice(name);
+    return name;
+}
+} // namespace
+
+QString DialogFolder()
+{
+    if (Folder().isEmpty()) {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        Folder() = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    }
+    return Folder();
+}
+
+void SetDialogFolder(const QString& folder)
+{
+    Folder() = folder;
+}
+
+QString DialogStartPath(const QString& fileName)
+{
+    if (!fileName.isEmpty() && QFileInfo(fileName).isAbsolute())
+        return fileName;
+    return fileName.isEmpty() ? DialogFolder() : QDir(DialogFolder()).filePath(fileName);
+}
+
+void NoteDialogChoice(const QString& chosen)
+{
+    if (!chosen.isEmpty())
+        Folder() = QFileInfo(chosen).absolutePath();
+}
+
 QString QtPrompter::openFileName(QWidget* parent, const QString& caption, const QString& fileName,
                                  const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, fileName, ToQtFilter(filter));
+    return Chosen(
+        QFileDialog::getOpenFileName(DialogParent(parent), caption, DialogStartPath(fileName), ToQtFilter(filter)));
 }
 
 QString QtPrompter::saveFileName(QWidget* parent, const QString& caption, const QString& fileName,
                                  const QString& filter)
 {
     // QFileDialog asks before replacing an existing file.
-    return QFileDialog::getSaveFileName(parent, caption, fileName, ToQtFilter(filter));
+    return Chosen(
+        QFileDialog::getSaveFileName(DialogParent(parent), caption, DialogStartPath(fileName), ToQtFilter(filter)));
 }
 
 QString QtPrompter::saveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& fileName,
                                            const QString& filter, QString& selectedFilter)
 {
     selectedFilter.clear();
-    return QFileDialog::getSaveFileName(parent, caption, fileName, ToQtFilter(filter), &selectedFilter);
+    return Chosen(QFileDialog::getSaveFileName(DialogParent(parent), caption, DialogStartPath(fileName),
+                                               ToQtFilter(filter), &selectedFilter));
 }
 
 int QtPrompter::exec(QDialog& dialog)

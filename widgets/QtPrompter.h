@@ -37,6 +37,22 @@ std::unique_ptr<QDialog> MakeMessageBox(QWidget* parent, QMessageBox::Icon icon,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton);
 
+// The window a message box or file dialog asked for by `parent` belongs to:
+// `parent`, unless a modal dialog of another window is in front of it; then
+// that dialog, so that the box comes up above the dialog the user works in
+// rather than raising the window behind it.
+QWidget* DialogParent(QWidget* parent);
+
+// Where a file dialog offering `fileName` starts: the name as it is when it
+// names a folder, else in the folder of the last file the user chose (the
+// user's documents folder at first).
+QString DialogStartPath(const QString& fileName);
+// Remembers the folder of a file the user chose in a file dialog.
+void NoteDialogChoice(const QString& chosen);
+// The folder the next file dialog starts in, and a way to set it.
+QString DialogFolder();
+void SetDialogFolder(const QString& folder);
+
 // Turns a filter written as "Text (*.a)|*.a|All files (*.*)|*.*" (pairs of
 // description and pattern) into Qt's ";;"-separated form; a filter already in
 // Qt's form is returned unchanged.

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+
 using namespace velnor;
 using namespace velnor::test;
 
@@ -49,6 +51,41 @@ TEST_F(MainTest, EmptyScenarioHidesTheListAndDisablesWhatNeedsUsers)
         EXPECT_TRUE(button(name)->isEnabled()) << name;
     EXPECT_FALSE(list().isHidden());
     EXPECT_TRUE(label->isHidden());
+}
+
+TEST_F(MainTest, TheWindowStartsAt528PixelsAndWidensWithTheToponyms)
+{
+    load({MakeUser(CatWaterSupply, 1, "A water supply user with a long name that the list cuts", 1)});
+    main->show();
+    QApplication::processEvents();
+    EXPECT_EQ(main->width(), 528);
+    EXPECT_EQ(main->minimumWidth(), 528);
+    EXPECT_GE(main->maximumWidth(), 1366);
+    EXPECT_TRUE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const int toponym = list().ColWidths(3);
+    main->resize(900, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(list().ColWidths(3), toponym + 372);
+    for (int c : {0, 4, 5})
+        EXPECT_EQ(list().ColWidths(c), (std::array{78, 0, 0, 0, 65, 85})[std::size_t(c)]) << c;
+}
+
+TEST_F(MainTest, TheResultsButtonLooksDisabledWithoutWaterUsers)
+{
+    // Lightness of the darkest drawn pixel of the button's icon.
+    const auto darkest = [this](QIcon::Mode mode) {
+        const QImage image = button("btnResults")->icon().pixmap(20, mode).toImage();
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > 128)
+                    darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+        return darkest;
+    };
+    EXPECT_FALSE(button("btnResults")->isEnabled());
+    EXPECT_FALSE(action("mnResults")->isEnabled());
+    EXPECT_GE(darkest(QIcon::Disabled), 170);
+    EXPECT_LE(darkest(QIcon::Normal), 100);
 }
 
 TEST_F(MainTest, ListRowsShowCategoryCountsUnitsAndNeeds)
@@ -155,6 +192,11 @@ TEST_F(MainTest, DeleteRemovesTheSelectedRowsAfterConfirmation)
     EXPECT_EQ(WatUserRec.size(), 5u);
     EXPECT_EQ(prompter.questions(), QStringList{"Delete selected records!"});
     EXPECT_FALSE(main->scenarioChanged());
+
+    // A box closed by its title bar deletes nothing either.
+    prompter.answers = {ui::Answer::Cancel};
+    main->mnDeleteClick();
+    EXPECT_EQ(WatUserRec.size(), 5u);
 
     prompter.answers = {ui::Answer::Yes};
     main->mnDeleteClick();
@@ -356,7 +398,20 @@ TEST_F(MainTest, DatabaseCommandsAskForTheLoginAndACancelledOneChangesNothing)
     prompter.answers = {ui::Answer::No};
     main->SelLoad();
     EXPECT_EQ(prompter.questions(), QStringList{"Current scenario not saved. Proceed?"});
-    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_TRUE(prompter.texts(ScriptedPrompter::Kind::Dialog).isEmpty());
+    // Only No stops: a box closed by its title bar (no answer) goes on.
+    prompter.clear();
+    prompter.answers = {ui::Answer::Cancel};
+    main->SelLoad();
+    EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Dialog), QStringList{"FrmLoginPrompt"});
+    // Ctrl+O is Open.
+    EXPECT_EQ(action("mnOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    main->SetScenarioChanged(false);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    prompter.clear();
+    QTest::keyClick(main.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Dialog), QStringList{"FrmLoginPrompt"});
     WatUserRec.clear();
     prompter.clear();
     main->SelLoad();
@@ -389,7 +444,7 @@ TEST_F(MainTest, CloseQueryAsksOnlyForAChangedScenario)
 TEST_F(MainTest, HelpOpensTheFormsTopicOfTheUserGuide)
 {
     std::vector<QUrl> opened;
-    main->HelpRouter1().setOpener([&](const QUrl& url) {
+    main->HelpRouter1().setOpener([&](const QUrl& url, const std::function<void()>&) {
         opened.push_back(url);
         return true;
     });

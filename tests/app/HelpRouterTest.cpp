@@ -2,13 +2,21 @@
 
 #include "MainFixture.h"
 
+#include "app/HelpWindow.h"
 #include "editors/FrmWatSup.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QWindow>
 
 #include <set>
 
@@ -29,8 +37,9 @@ QString ReadText(const QString& path)
 class HelpRouterTest : public ::testing::Test {
 protected:
     HelpRouterTest()
-        : router(prompter, nullptr, [this](const QUrl& url) {
+        : router(prompter, nullptr, [this](const QUrl& url, const std::function<void()>& failed) {
               opened.push_back(url);
+              failLater = failed;
               return openSucceeds;
           })
     {
@@ -40,6 +49,8 @@ protected:
     ScriptedPrompter prompter;
     std::vector<QUrl> opened;
     bool openSucceeds = true;
+    // What the desktop's launcher calls when it gives up after it started.
+    std::function<void()> failLater;
     app::THelpRouter router;
 };
 
@@ -111,7 +122,7 @@ TEST_F(HelpRouterTest, OpensTheContextsPageAndTheContentsForOtherNumbers)
     EXPECT_TRUE(prompter.errors().isEmpty());
 }
 
-TEST_F(HelpRouterTest, AHelpFileBesideTheProgramComesFirst)
+TEST_F(HelpRouterTest, AHelpFileBesideTheProgramComesFirstThenTheGuide)
 {
     QTemporaryDir dir;
     const QString chm = dir.filePath(QStringLiteral("velnor.chm"));
@@ -121,27 +132,119 @@ TEST_F(HelpRouterTest, AHelpFileBesideTheProgramComesFirst)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(chm));
 
+    // A desktop without a viewer for it gets the guide's page instead, from
+    // then on at once.
     openSucceeds = false;
-    EXPECT_FALSE(router.showHelp(2));
-    ASSERT_EQ(prompter.errors().size(), 1);
-    EXPECT_TRUE(prompter.errors()[0].contains(chm));
+    EXPECT_TRUE(router.showHelp(2));
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(chm));
+    EXPECT_TRUE(opened[2].toLocalFile().endsWith(QStringLiteral("/main-window.html")));
+    EXPECT_TRUE(prompter.errors().isEmpty());
+    ASSERT_NE(router.helpWindow(), nullptr);
+    EXPECT_TRUE(router.helpWindow()->page().endsWith(QStringLiteral("/main-window.html")));
 }
 
-TEST_F(HelpRouterTest, FailuresAreReported)
+TEST_F(HelpRouterTest, WhatTheDesktopCannotOpenTheHelpWindowShows)
 {
     openSucceeds = false;
-    EXPECT_FALSE(router.showHelp(37));
-    ASSERT_EQ(prompter.errors().size(), 1);
-    EXPECT_TRUE(prompter.errors()[0].contains(QStringLiteral("crop-data.html")));
-    EXPECT_TRUE(prompter.errors()[0].contains(QStringLiteral("Help topic 37 ")));
+    EXPECT_TRUE(router.showHelp(37));
+    EXPECT_EQ(opened.size(), 1u);
+    app::THelpWindow* window = router.helpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->page().endsWith(QStringLiteral("/crop-data.html")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Crop data and the crop-coefficient curve - Velnor user guide"));
+    EXPECT_TRUE(window->browser()->toPlainText().contains(QStringLiteral("Semination day")));
+    EXPECT_TRUE(prompter.errors().isEmpty());
 
-    openSucceeds = true;
+    // Help stays in the window: the desktop is not asked again.
+    window->close();
+    EXPECT_TRUE(router.showHelp(15));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(router.helpWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->page().endsWith(QStringLiteral("/water-supply.html")));
+
+    // Back, forward, the contents, and a link of the page.
+    ASSERT_TRUE(window->backAction()->isEnabled());
+    EXPECT_FALSE(window->forwardAction()->isEnabled());
+    window->backAction()->trigger();
+    EXPECT_TRUE(window->page().endsWith(QStringLiteral("/crop-data.html")));
+    window->forwardAction()->trigger();
+    EXPECT_TRUE(window->page().endsWith(QStringLiteral("/water-supply.html")));
+    window->contentsAction()->trigger();
+    EXPECT_TRUE(window->page().endsWith(QStringLiteral("/index.html")));
+    // The second link of the page's bar, by keyboard.
+    window->browser()->setFocus();
+    QTest::keyClick(window->browser(), Qt::Key_Tab);
+    QTest::keyClick(window->browser(), Qt::Key_Tab);
+    QTest::keyClick(window->browser(), Qt::Key_Return);
+    EXPECT_TRUE(window->page().endsWith(QStringLiteral("/main-window.html"))) << window->page().toStdString();
+    window->close();
+}
+
+TEST_F(HelpRouterTest, ALauncherThatGivesUpAfterStartingLeavesThePageToTheHelpWindow)
+{
+    EXPECT_TRUE(router.showHelp(48));
+    EXPECT_EQ(router.helpWindow(), nullptr);
+    ASSERT_TRUE(failLater);
+    failLater();
+    ASSERT_NE(router.helpWindow(), nullptr);
+    EXPECT_TRUE(router.helpWindow()->page().endsWith(QStringLiteral("/results-totals.html")));
+    router.helpWindow()->close();
+}
+
+// The desktop's launcher itself: one that finds nothing to open the page with
+// ends in failure, one that opened it ends well.
+TEST(HelpRouterLauncher, APageTheLauncherCannotOpenComesUpInTheHelpWindow)
+{
+    ScriptedPrompter prompter;
+    for (const char* launcher : {"true", "false"}) {
+        SCOPED_TRACE(launcher);
+        app::THelpRouter router(prompter, nullptr);
+        router.setHelpFile(QStringLiteral("/nonexistent/velnor.chm"));
+        router.setLauncher(QStandardPaths::findExecutable(QString::fromLatin1(launcher)));
+        ASSERT_FALSE(router.launcher().isEmpty());
+        EXPECT_TRUE(router.showHelp(15));
+        const bool fails = launcher == std::string("false");
+        const bool shown = QTest::qWaitFor([&] { return router.helpWindow() != nullptr; }, fails ? 5000 : 500);
+        EXPECT_EQ(shown, fails);
+        if (shown) {
+            EXPECT_TRUE(router.helpWindow()->page().endsWith(QStringLiteral("/water-supply.html")));
+        }
+    }
+    EXPECT_TRUE(prompter.errors().isEmpty());
+}
+
+TEST_F(HelpRouterTest, TheHelpWindowOfAModalDialogStaysUsableAboveIt)
+{
+    openSucceeds = false;
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    EXPECT_TRUE(router.showHelp(34));
+    app::THelpWindow* window = router.helpWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), dialog.windowHandle());
+    dialog.hide();
+    // Opened from the main window it is a window of its own.
+    EXPECT_TRUE(router.showHelp(2));
+    EXPECT_EQ(window->windowHandle()->transientParent(), nullptr);
+    window->close();
+}
+
+TEST_F(HelpRouterTest, OnlyAMissingGuideIsReported)
+{
     QTemporaryDir empty;
     router.setGuideDir(empty.path());
     EXPECT_FALSE(router.showHelp(37));
-    EXPECT_EQ(opened.size(), 1u);
-    ASSERT_EQ(prompter.errors().size(), 2);
-    EXPECT_TRUE(prompter.errors()[1].contains(QStringLiteral("/nonexistent/velnor.chm")));
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(prompter.errors().size(), 1);
+    EXPECT_TRUE(prompter.errors()[0].contains(QStringLiteral("/nonexistent/velnor.chm")));
+    EXPECT_TRUE(prompter.errors()[0].contains(QStringLiteral("Help topic 37 ")));
+    EXPECT_EQ(router.helpWindow(), nullptr);
 }
 
 TEST_F(HelpRouterTest, AnInstalledProgramFindsTheGuideInItsShareDirectory)
@@ -163,7 +266,7 @@ TEST_F(MainTest, EditorsHelpButtonOpensItsTopic)
 {
     std::vector<QUrl> opened;
     main->HelpRouter1().setHelpFile(QStringLiteral("/nonexistent/velnor.chm"));
-    main->HelpRouter1().setOpener([&](const QUrl& url) {
+    main->HelpRouter1().setOpener([&](const QUrl& url, const std::function<void()>&) {
         opened.push_back(url);
         return true;
     });

@@ -174,7 +174,7 @@ TEST_F(DbDialogsKeyboard, ArrowKeysChooseAScenarioEnterLoadsEscapeCancels)
 TEST_F(DbDialogsKeyboard, F1OnEveryDialogOpensTheDatabaseTopic)
 {
     QStringList opened;
-    main->HelpRouter1().setOpener([&](const QUrl& url) {
+    main->HelpRouter1().setOpener([&](const QUrl& url, const std::function<void()>&) {
         opened << url.fileName();
         return true;
     });

@@ -116,4 +116,26 @@ TEST_F(FormsDbTest, AutoConnectUsesTheStoredPasswordAndFallsBackToThePrompt)
     EXPECT_TRUE(formDB->ZConnection1.Connected()) << "the prompt followed";
 }
 
+// Every call takes the settings of the next connect from the options; an open
+// connection keeps the login it was made with, and a broken one is opened
+// again with that login without asking.
+TEST_F(ConnectedFormsTest, EveryCallTakesTheOptionsAndAReconnectKeepsTheLiveLogin)
+{
+    TDbSession& session = formDB->ZConnection1;
+    session.Password = QStringLiteral("typed");
+    formDB->ApplOptions.LastLogonService = QStringLiteral("no_such_database_here");
+    formDB->DatabaseConnect();
+    EXPECT_EQ(session.Database, QStringLiteral("no_such_database_here"));
+    EXPECT_EQ(session.Password, QString());
+    ASSERT_TRUE(session.Connected());
+    EXPECT_TRUE(prompter.shown.empty());
+
+    Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+        "AND pid <> pg_backend_pid()");
+    formDB->DatabaseConnect();
+    ASSERT_TRUE(session.Connected());
+    EXPECT_TRUE(prompter.shown.empty()) << "reconnected without a prompt";
+    EXPECT_EQ(Session().Tx().exec("SELECT current_database()")[0][0].as<std::string>(), DbName());
+}
+
 } // namespace velnor::dbui::test

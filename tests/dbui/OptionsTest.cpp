@@ -128,6 +128,9 @@ TEST(LoginPromptTest, CompactAndExtendedStatesFocusAndEsc)
     EXPECT_FALSE(p.edtDatabaseServer->isEnabled());
     EXPECT_FALSE(p.edtDatabasePort->isEnabled());
     EXPECT_EQ(p.edtPassword->echoMode(), QLineEdit::Password);
+    p.edtPassword->setText(QStringLiteral("sécret"));
+    EXPECT_EQ(p.edtPassword->displayText(), QStringLiteral("******")) << "each character shows as *";
+    p.edtPassword->clear();
     p.ExtendButton->click();
     EXPECT_TRUE(p.IsExtented());
     EXPECT_EQ(p.height(), 194);

@@ -1,10 +1,13 @@
 #include "DbuiFixture.h"
+#include "FormChecks.h"
 
 #include "widgets/KyStringGrid.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -136,6 +139,29 @@ TEST_F(ScenarioDlgTest, OpenLooksTheNameUpExactlyAndTheNewerOfTwoWins)
     // Not found and nothing selected: nothing opens.
     prompter.execQueue = {Open(0, QStringLiteral("BASE"))};
     EXPECT_FALSE(formDB->OpenScenarioDialog1.execute(id));
+}
+
+TEST_F(ScenarioDlgTest, TheNameBoxCompletesRememberedNamesWithTheirCase)
+{
+    Store("P", "Base");
+    int id = -1;
+    prompter.execQueue = {Open(1, QStringLiteral("Base"))};
+    ASSERT_TRUE(formDB->OpenScenarioDialog1.execute(id));
+    ASSERT_EQ(OpenForm().RememberedCount(), 1);
+    QString typed;
+    prompter.execQueue = {[&](QDialog& d) {
+        auto& f = dynamic_cast<TFrmOpenScenarioDlg&>(d);
+        velnor::test::ShowActive(f);
+        f.ComboBox2->setEditText(QString());
+        f.ComboBox2->setFocus();
+        QTest::keyClicks(f.ComboBox2->lineEdit(), QStringLiteral("b"));
+        QTest::keyClick(f.ComboBox2->lineEdit(), Qt::Key_Return);
+        typed = f.ComboBox2->currentText();
+        f.hide();
+        return int(QDialog::Rejected);
+    }};
+    formDB->OpenScenarioDialog1.execute(id);
+    EXPECT_EQ(typed, QStringLiteral("b"));
 }
 
 TEST_F(ScenarioDlgTest, SavingUnderAnExistingNameAsksFirst)

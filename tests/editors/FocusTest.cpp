@@ -18,6 +18,7 @@
 
 #include "core/RcrdFuncs.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,7 +73,7 @@ TEST_F(FocusChain, EveryDialogIsWalkedByTabInItsLayoutOrder)
              dispatch->FormWatSup().PrepareNew();
              return dispatch->FormWatSup();
          },
-         {"EdtTopo", "EdtPop", "StrGrdCons", "BtnDefault", "BtnAdd", "BtnCancel", "SpeedButton1"}},
+         {"EdtTopo", "EdtPop", "BtnDefault", "StrGrdCons", "BtnAdd", "BtnCancel", "SpeedButton1"}},
         {"industry list",
          [&]() -> QWidget& {
              WatConsRec.clear();
@@ -161,6 +162,7 @@ TEST_F(FocusChain, TypingIntoTheGridStartsAtTheFirstValueAndCtrlTabLeavesIt)
     ShowActive(f);
     Press(Qt::Key_Tab);
     Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
     ASSERT_EQ(Focus(), "StrGrdCons");
     // The first key lands in January's consumption, not on its name.
     Press(Qt::Key_1);
@@ -172,7 +174,9 @@ TEST_F(FocusChain, TypingIntoTheGridStartsAtTheFirstValueAndCtrlTabLeavesIt)
     EXPECT_EQ(Cell(*f.StrGrdCons, 0, 0), "January");
     EXPECT_EQ(Cell(*f.StrGrdCons, 1, 0), "120");
     EXPECT_EQ(Cell(*f.StrGrdCons, 1, 1), "9");
-    EXPECT_EQ(Focus(), "BtnDefault");
+    // Out of the table the keys reach OK, never the Default that would
+    // replace what was typed.
+    EXPECT_EQ(Focus(), "BtnAdd");
     // Shift+Tab comes back in at December; Ctrl+Shift+Tab leaves at once.
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(Focus(), "StrGrdCons");
@@ -180,7 +184,7 @@ TEST_F(FocusChain, TypingIntoTheGridStartsAtTheFirstValueAndCtrlTabLeavesIt)
     f.StrGrdCons->CurrentCell(col, row);
     EXPECT_EQ(std::pair(col, row), std::pair(1, 11));
     Press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(Focus(), "EdtPop");
+    EXPECT_EQ(Focus(), "BtnDefault");
 }
 
 TEST_F(FocusChain, EnterConfirmsButCommitsOnlyTheCellWhileTyping)
@@ -193,6 +197,7 @@ TEST_F(FocusChain, EnterConfirmsButCommitsOnlyTheCellWhileTyping)
     Press(Qt::Key_Tab);
     QTest::keyClicks(f.EdtPop, "12400");
     Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
     Press(Qt::Key_8);
     Press(Qt::Key_Return);
     EXPECT_EQ(Cell(*f.StrGrdCons, 1, 0), "8");
@@ -202,6 +207,75 @@ TEST_F(FocusChain, EnterConfirmsButCommitsOnlyTheCellWhileTyping)
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_TRUE(services.changed);
     EXPECT_TRUE(prompter().errors().isEmpty());
+}
+
+TEST_F(FocusChain, TypedValuesLeftByCtrlTabAreAcceptedByEnter)
+{
+    TFormWatSup& f = dispatch->FormWatSup();
+    f.PrepareNew();
+    ShowActive(f);
+    QTest::keyClicks(f.EdtPop, "900");
+    f.StrGrdCons->setFocus(Qt::TabFocusReason);
+    for (int m = 0; m < 12; ++m) {
+        Press(Qt::Key_9);
+        Press(Qt::Key_5);
+        Press(Qt::Key_Tab, m == 11 ? Qt::ControlModifier : Qt::NoModifier);
+    }
+    EXPECT_EQ(Focus(), "BtnAdd");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(f.Consumptions()[11], 95.0);
+    EXPECT_TRUE(prompter().questions().isEmpty());
+}
+
+TEST_F(FocusChain, EveryEditableGridTakesCtrlVAtTheKeyboardsCell)
+{
+    struct Case {
+        const char* what;
+        std::function<QWidget&()> prepare;
+        std::function<TKyStringGrid&()> grid;
+        int col, row; // the first value cell
+    };
+    const std::vector<Case> cases{
+        {"water supply",
+         [&]() -> QWidget& {
+             dispatch->FormWatSup().PrepareNew();
+             return dispatch->FormWatSup();
+         },
+         [&]() -> TKyStringGrid& { return *dispatch->FormWatSup().StrGrdCons; }, 1, 0},
+        {"branch data",
+         [&]() -> QWidget& {
+             dispatch->FormIndData().updateForm(-1);
+             return dispatch->FormIndData();
+         },
+         [&]() -> TKyStringGrid& { return *dispatch->FormIndData().StrGrdIndCons; }, 1, 1},
+        {"animal data",
+         [&]() -> QWidget& {
+             dispatch->FormFarmData().updateForm(-1);
+             return dispatch->FormFarmData();
+         },
+         [&]() -> TKyStringGrid& { return *dispatch->FormFarmData().StrGrdFarmCons; }, 1, 1},
+        {"meteorological data",
+         [&]() -> QWidget& {
+             dispatch->FormIrigData().SetMethod(irmPN);
+             return dispatch->FormIrigData();
+         },
+         [&]() -> TKyStringGrid& { return *dispatch->FormIrigData().StrGrdMonthsTemp; }, 1, 1},
+    };
+    for (const Case& c : cases) {
+        QWidget& form = c.prepare();
+        ShowActive(form);
+        TKyStringGrid& grid = c.grid();
+        grid.setFocus(Qt::TabFocusReason);
+        QApplication::clipboard()->setText(QStringLiteral("1.5\r\n2.5\r\n"));
+        Press(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Cell(grid, c.col, c.row), "1.5") << c.what;
+        EXPECT_EQ(Cell(grid, c.col, c.row + 1), "2.5") << c.what;
+        grid.setSelection({c.col, c.row, c.col, c.row + 1});
+        Press(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1.5\r\n2.5\r\n")) << c.what;
+        form.hide();
+    }
 }
 
 TEST_F(FocusChain, EnterOnAListRowOpensItsDataDialog)

@@ -35,6 +35,8 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 
+#include <set>
+
 using namespace velnor::test;
 
 namespace {
@@ -130,6 +132,24 @@ TEST_F(LayoutTest, IrrigationEditors)
     TFrmIrrigConsData& crop = dispatch->FrmIrrigConsData();
     crop.updateForm(0);
     Check(crop, "FrmIrrigConsData");
+    // The curve's boxes look like inputs and each has a caption beside it
+    // that covers no box.
+    const QLineEdit* boxes[] = {crop.EdtLIni, crop.EdtLDev, crop.EdtLMid, crop.EdtLLate,
+                                crop.EdtKcIni, crop.EdtKcMid, crop.EdtKcLate};
+    const char* captions[] = {"L ini", "L dev", "L mid", "L late", "Kc ini", "Kc mid", "Kc late"};
+    for (int i = 0; i < 7; ++i) {
+        const QLabel* caption = crop.KcCaptions[std::size_t(i)];
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QString::fromLatin1(captions[i]));
+        EXPECT_EQ(caption->buddy(), boxes[i]);
+        EXPECT_TRUE(caption->isVisibleTo(&crop)) << captions[i];
+        EXPECT_GE(caption->width(), caption->sizeHint().width()) << captions[i];
+        EXPECT_EQ(boxes[i]->palette().color(QPalette::Base), QLineEdit().palette().color(QPalette::Base))
+            << captions[i];
+        EXPECT_TRUE(crop.Image1->rect().contains(caption->geometry())) << captions[i];
+        for (const QLineEdit* box : boxes)
+            EXPECT_FALSE(caption->geometry().intersects(box->geometry())) << captions[i];
+    }
 
     TFormIrigData& meteo = dispatch->FormIrigData();
     // The heat-index legend, filled by the empirical method, stays for the others.
@@ -137,6 +157,8 @@ TEST_F(LayoutTest, IrrigationEditors)
                                                             {irmPN, "FormIrigData-PN"},
                                                             {irmMBC, "FormIrigData-MBC"},
                                                             {irmBC, "FormIrigData-BC"}};
+    // One width whichever method is chosen, the first one shown included.
+    std::set<int> widths;
     for (const auto& [method, shot] : methods) {
         meteo.SetMethod(method);
         for (int c = 1; c < meteo.StrGrdMonthsTemp->ColCount(); ++c)
@@ -145,7 +167,10 @@ TEST_F(LayoutTest, IrrigationEditors)
         if (method == irmEMP)
             meteo.CmbClima->setCurrentIndex(3);
         Check(meteo, shot);
+        widths.insert(meteo.width());
     }
+    EXPECT_EQ(widths.size(), 1u);
+    EXPECT_EQ(*widths.begin(), meteo.InitialClientWidth());
 
     Months evap{};
     evap.fill(123.4);

@@ -67,12 +67,29 @@ TEST_F(WatSupTest, DefaultFillsAllMonthsAndLeavesNameAndPopulation)
 {
     form->EdtTopo->setText("Town");
     form->EdtPop->setText("42");
-    form->StrGrdCons->setCells(1, 3, "77");
     form->BtnDefaultClick();
     EXPECT_EQ(Column(*form->StrGrdCons, 1, 0, 12), Repeat("120"));
     EXPECT_EQ(form->EdtTopo->text(), "Town");
     EXPECT_EQ(form->EdtPop->text(), "42");
     EXPECT_EQ(form->StrGrdCons->Cells(0, 0), "January");
+    // Cells that hold the defaults already are no typed values to lose.
+    form->BtnDefaultClick();
+    EXPECT_TRUE(prompter().questions().isEmpty());
+}
+
+TEST_F(WatSupTest, DefaultAsksBeforeReplacingTypedConsumptions)
+{
+    const QString question = "Replace the typed consumptions with the defaults?";
+    form->StrGrdCons->setCells(1, 3, "77");
+    prompter().answers = {Answer::No};
+    form->BtnDefaultClick();
+    EXPECT_EQ(prompter().questions(), QStringList{question});
+    EXPECT_EQ(form->StrGrdCons->Cells(1, 3), "77");
+    EXPECT_EQ(form->StrGrdCons->Cells(1, 0), "");
+
+    prompter().answers = {Answer::Yes};
+    form->BtnDefaultClick();
+    EXPECT_EQ(Column(*form->StrGrdCons, 1, 0, 12), Repeat("120"));
 }
 
 TEST_F(WatSupTest, GetRecDataShowsTheRecordWithTheUsersDecimalSeparator)

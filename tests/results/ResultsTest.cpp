@@ -7,6 +7,7 @@
 #include "results/FrmResults.h"
 #include "results/ResultSums.h"
 
+#include <QTest>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -368,6 +369,14 @@ TEST_F(ResultsTest, HelpButtonsAskForTheirPagesTopic)
         form->findChild<QToolButton*>(name)->click();
     EXPECT_EQ(services.helpContexts, (std::vector<int>{48, 49, 50}));
     EXPECT_EQ(form->HelpContext(), 47);
+    // F1 asks for the topic of the page in front.
+    services.helpContexts.clear();
+    QApplication::setActiveWindow(form.get());
+    for (QWidget* page : {form->GeoID, form->ConsType, form->Totals}) {
+        form->PageControl->setCurrentWidget(page);
+        QTest::keyClick(form.get(), Qt::Key_F1);
+    }
+    EXPECT_EQ(services.helpContexts, (std::vector<int>{49, 50, 48}));
 }
 
 // The main window's Results command opens the form with the scenario's totals.

@@ -515,6 +515,44 @@ TEST(KyStringGridKeyboard, EnterWhileTypingOnlyCommitsTheCell)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST(KyStringGridKeyboard, CtrlCAndCtrlVCopyAndPasteAsASpreadsheetDoes)
+{
+    KeyboardForm f;
+    f.grid->setFixedCols(0);
+    f.grid->setColReadOnly(0, true);
+    f.press(Qt::Key_Tab);
+    ASSERT_EQ(f.cell(), (std::pair{1, 1}));
+    // Two columns of two rows from a spreadsheet land from the keyboard's cell on.
+    QApplication::clipboard()->setText(QStringLiteral("7\t8\r\n9\t10\r\n"));
+    f.press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Row(*f.grid, 1), (QStringList{"M1", "7", "8"}));
+    EXPECT_EQ(Row(*f.grid, 2), (QStringList{"M2", "9", "10"}));
+    EXPECT_EQ(f.grid->RowCount(), 4) << "the grid keeps its size";
+    // From the label column the paste starts beside it, not over the labels.
+    f.grid->setSelection({0, 3, 0, 3});
+    QApplication::clipboard()->setText(QStringLiteral("5\r\n"));
+    f.press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Row(*f.grid, 3), (QStringList{"M3", "5", ""}));
+    // Ctrl+C takes the selected cells only.
+    f.grid->setSelection({1, 1, 2, 2});
+    f.press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("7\t8\r\n9\t10\r\n"));
+    EXPECT_EQ(QApplication::focusWidget(), f.grid);
+}
+
+TEST(KyStringGridKeyboard, CtrlVLeavesAGridTheUserCannotEditAlone)
+{
+    KeyboardForm f(goRangeSelect);
+    f.grid->setCells(1, 1, "a");
+    f.grid->setFocus(Qt::TabFocusReason);
+    f.grid->setSelection({1, 1, 1, 1});
+    QApplication::clipboard()->setText(QStringLiteral("7\r\n"));
+    f.press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.grid->Cells(1, 1), "a");
+    f.press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\r\n"));
+}
+
 TEST(KyStringGridKeyboard, ListGridIsLeftByTabAndReportsEnterWhenAsked)
 {
     KeyboardForm f(goRangeSelect | goRowSelect);
