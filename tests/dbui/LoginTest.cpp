@@ -135,7 +135,8 @@ TEST_F(ConnectedFormsTest, EveryCallTakesTheOptionsAndAReconnectKeepsTheLiveLogi
     formDB->DatabaseConnect();
     ASSERT_TRUE(session.Connected());
     EXPECT_TRUE(prompter.shown.empty()) << "reconnected without a prompt";
-    EXPECT_EQ(Session().Tx().exec("SELECT current_database()")[0][0].as<std::string>(), DbName());
+    db::Transaction t(Session(), db::Transaction::Read);
+    EXPECT_EQ(t->exec("SELECT current_database()")[0][0].as<std::string>(), DbName());
 }
 
 } // namespace velnor::dbui::test
