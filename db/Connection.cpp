@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Text.h"
+#include "db/Copy.h"
 
 #include <libpq-fe.h>
 #include <pqxx/pqxx>
@@ -230,6 +231,25 @@ bool Connection::IsAlive()
     }
 }
 
+void Connection::Progress(const std::string& what)
+{
+    step_ = what;
+    told_ = std::chrono::steady_clock::now();
+    if (progress_)
+        progress_(step_);
+}
+
+void Connection::Tick()
+{
+    if (!progress_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - told_ < std::chrono::milliseconds(100))
+        return;
+    told_ = now;
+    progress_(step_);
+}
+
 void Connection::Exec(const std::string& sql)
 {
     if (tx_) {
@@ -419,9 +439,7 @@ std::vector<int> getNewIDsSeq(Connection& conn, const std::string& sequence, int
         return ids;
     ids.reserve(static_cast<std::size_t>(n));
     Transaction t(conn, Transaction::Write);
-    const pqxx::result r = t->exec_params("SELECT nextval('" + sequence + "') FROM generate_series(1, $1)", n);
-    for (const auto& row : r)
-        ids.push_back(row[0].as<int>());
+    ids = ExecTickingInts(conn, "SELECT nextval('" + sequence + "') FROM generate_series(1, $1)", {std::to_string(n)});
     t.Commit();
     std::sort(ids.begin(), ids.end());
     return ids;

@@ -4,6 +4,7 @@
 
 #include <pqxx/pqxx>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,14 +100,16 @@ public:
     // (libpq's PQconnectionUsedPassword); false for a trusted or peer login.
     bool UsedPassword() const { return usedPassword_; }
 
-    // Told what long work is doing ("Writing water users ..."); empty by default.
+    // Told what long work is doing ("Writing water users ..."): when a step
+    // begins, and again at least every tenth of a second while it runs (as long
+    // as the work calls Tick); empty by default.
     using ProgressHook = std::function<void(const std::string& what)>;
     void SetProgressHook(ProgressHook hook) { progress_ = std::move(hook); }
-    void Progress(const std::string& what) const
-    {
-        if (progress_)
-            progress_(what);
-    }
+    // A step of long work begins.
+    void Progress(const std::string& what);
+    // The step goes on: the hook hears it again when a tenth of a second has
+    // passed since it last did. Cheap: call it often.
+    void Tick();
 
     // Runs a statement that returns no rows: in the open transaction, or on its
     // own when none is open.
@@ -146,6 +149,8 @@ private:
     std::string clientEncoding_ = "UTF8";
     std::string codePage_; // iconv name; empty for UTF8
     ProgressHook progress_;
+    std::string step_;
+    std::chrono::steady_clock::time_point told_{};
 };
 
 // The transaction of one command, RAII: opened by the constructor, rolled back

@@ -1,5 +1,7 @@
 #include "db/Scenarios.h"
 
+#include "db/Copy.h"
+
 #include <pqxx/pqxx>
 
 #include <cstdio>
@@ -72,13 +74,15 @@ std::string Quoted(const std::string& name)
 
 // Whether the scenario holds this model's data; ENoRecordError without a row,
 // ENoModelData or EScenarioSuperseded when it holds none.
-void CheckModelData(pqxx::transaction_base& tx, int scenarioID, bool lock, const std::string& consequence)
+void CheckModelData(Connection& conn, int scenarioID, bool lock, const std::string& consequence)
 {
+    pqxx::transaction_base& tx = conn.Tx();
     // The lock first, in a statement of its own: a statement that waited for
     // it still sees the database as it was before, and the check must see
-    // what the client that held the lock committed.
+    // what the client that held the lock committed. Waiting for another
+    // client's save, the progress goes on.
     if (lock)
-        tx.exec_params("SELECT 1 FROM scenarios WHERE id = $1 FOR UPDATE", scenarioID);
+        ExecTicking(conn, "SELECT 1 FROM scenarios WHERE id = $1 FOR UPDATE", {std::to_string(scenarioID)});
     const pqxx::result r = tx.exec_params(
         "SELECT s.short_descr, EXISTS (SELECT 1 FROM wn_scenarios w WHERE w.id = s.id),"
         " EXISTS (SELECT 1 FROM scenarios c WHERE c.parent = s.id),"
@@ -318,7 +322,9 @@ void TKyScenario::KyClearScenario(Connection& conn, int scenarioID, TKyModel mod
             own = std::make_unique<Transaction>(conn, Transaction::Write);
         if (model == KyVelnor) {
             LockCurrentVersion(conn, scenarioID);
+            conn.Progress("Clearing the previous version");
             conn.Exec(Lines({"DELETE FROM wn_scenarios", "WHERE id= " + std::to_string(scenarioID)}));
+            ClearWnModelData(conn, scenarioID);
         }
         conn.Exec(Lines({"DELETE FROM gentities USING gentities_scenarios",
                          "WHERE gentities.id = gentities_scenarios.gentity",
@@ -392,15 +398,69 @@ void TKyScenario::KyLoadScenario(Connection& conn)
     project = std::move(prj);
 }
 
+TrustedWrites::TrustedWrites(Connection& conn) : conn_(conn)
+{
+    const pqxx::result r = conn_.Tx().exec(
+        "SELECT p IS NOT NULL AND has_function_privilege(p, 'EXECUTE')"
+        " FROM to_regprocedure('hydro.wn_trust_this_transaction()') p");
+    if (!r[0][0].as<bool>())
+        return; // the references are checked and cascaded, as for any writer
+    conn_.Tx().exec("SELECT hydro.wn_trust_this_transaction()");
+    trusted_ = true;
+}
+
+TrustedWrites::~TrustedWrites()
+{
+    if (!trusted_)
+        return;
+    try {
+        conn_.Tx().exec("SELECT set_config('velnor.trusted_write', '', true)");
+    } catch (const std::exception&) {
+        // The transaction failed: it is rolled back, and its mark with it.
+    }
+}
+
+void ClearWnModelData(Connection& conn, int scenarioID)
+{
+    TrustedWrites trusted(conn);
+    const std::string scenario = std::to_string(scenarioID);
+    // Each level's rows by the keys of the parents deleted the statement
+    // before: a row another session adds meanwhile under a parent either
+    // waited for that parent's delete and is taken by the next statement, or
+    // finds its parent gone and is refused.
+    const std::string users =
+        IntArray(ExecTickingInts(conn, "DELETE FROM wn_water_users WHERE scenario = $1 RETURNING id", {scenario}));
+    const std::string groups =
+        IntArray(ExecTickingInts(conn, "DELETE FROM wn_groups WHERE scenario = $1 RETURNING id", {scenario}));
+    ExecTicking(conn, "DELETE FROM wn_users_groups WHERE wn_group = ANY($1::integer[])", {groups});
+    ExecTicking(conn, "DELETE FROM wn_users_groups WHERE water_user = ANY($1::integer[])", {users});
+    const struct {
+        const char* table;
+        const char* needs;
+        const char* key;
+    } details[] = {{"wn_urban_areas", "wn_urban_area_water_needs", "urban_area"},
+                   {"wn_farms_animals", "wn_farm_animal_water_needs", "animal"},
+                   {"wn_industries", "wn_industry_water_needs", "industry"},
+                   {"wn_irrig_areas_crops", "wn_irrig_area_crop_water_needs", "crop"}};
+    for (const auto& d : details) {
+        const std::string ids = IntArray(ExecTickingInts(
+            conn, std::string("DELETE FROM ") + d.table + " WHERE water_user = ANY($1::integer[]) RETURNING id", {users}));
+        ExecTicking(conn, std::string("DELETE FROM ") + d.needs + " WHERE " + d.key + " = ANY($1::integer[])", {ids});
+    }
+    ExecTicking(conn, "DELETE FROM wn_irrig_data WHERE irrig_area = ANY($1::integer[])", {users});
+    ExecTicking(conn, "DELETE FROM wn_results WHERE water_user = ANY($1::integer[])", {users});
+    ExecTicking(conn, "DELETE FROM gentities WHERE id = ANY($1::integer[])", {users});
+}
+
 void LockCurrentVersion(Connection& conn, int scenarioID)
 {
-    CheckModelData(conn.Tx(), scenarioID, true, "Your changes were not stored.");
+    CheckModelData(conn, scenarioID, true, "Your changes were not stored.");
 }
 
 void RequireModelData(Connection& conn, int scenarioID)
 {
     Transaction t(conn, Transaction::Read);
-    CheckModelData(*t, scenarioID, false, "It cannot be opened or replaced; open the newer version instead.");
+    CheckModelData(conn, scenarioID, false, "It cannot be opened or replaced; open the newer version instead.");
     t.Commit();
 }
 

@@ -154,6 +154,28 @@ TKyProject FindOrCreateProject(Connection& conn, const TKyProject& wanted);
 // it was deleted, ENoModelData when it never held this model's data,
 // ENoRecordError without a row.
 void LockCurrentVersion(Connection& conn, int scenarioID);
+// While it lives, the command's write transaction keeps its own references: the
+// schema's reference triggers return at once for its rows (see
+// db/sql/schema.sql), where the database offers that to this role. For rows
+// whose parents the transaction itself wrote and checked, and for deletes
+// that take each level by the keys of the parents deleted before it.
+class TrustedWrites {
+public:
+    explicit TrustedWrites(Connection& conn);
+    ~TrustedWrites();
+    TrustedWrites(const TrustedWrites&) = delete;
+    TrustedWrites& operator=(const TrustedWrites&) = delete;
+
+private:
+    Connection& conn_;
+    bool trusted_ = false;
+};
+
+// Deletes the model rows of a scenario whose wn_scenarios row is gone, top
+// down: water users and groups, then each level by the keys of the rows the
+// level above lost, then their gentities. In the command's write transaction.
+void ClearWnModelData(Connection& conn, int scenarioID);
+
 // Refuses (as LockCurrentVersion, without locking) a scenario that does not
 // hold this model's data, in the command's snapshot.
 void RequireModelData(Connection& conn, int scenarioID);

@@ -2,6 +2,7 @@
 #include "db/WnScenario.h"
 
 #include "core/RcrdFuncs.h"
+#include "db/Copy.h"
 
 #include <pqxx/pqxx>
 
@@ -22,32 +23,6 @@ namespace {
 std::string Name(const pqxx::field& f)
 {
     return f.is_null() ? std::string() : std::string(f.c_str(), f.size());
-}
-
-// A number of a result column. A stored scenario holds millions of values;
-// reading them with from_chars rather than pqxx's stream conversions makes the
-// load several times faster, with the same exact values.
-template <typename Number>
-Number Read(const pqxx::field& f)
-{
-    Number v{};
-    const char* text = f.c_str();
-    const char* end = text + f.size();
-    const auto [stop, ec] = std::from_chars(text, end, v);
-    if (f.is_null() || ec != std::errc() || stop != end)
-        throw VelnorError(std::string("Column ") + f.name() + " holds \"" + (f.is_null() ? "NULL" : text) +
-                          "\", not a number");
-    return v;
-}
-
-double Real(const pqxx::field& f)
-{
-    return Read<double>(f);
-}
-
-int Whole(const pqxx::field& f)
-{
-    return Read<int>(f);
 }
 
 // Rows of a reference query taken in blocks of `blockSize` rows per identifier;
@@ -86,37 +61,60 @@ void PointsToCurve(const double (&x)[5], const double (&y)[5], Array& kc)
     kc[6] = y[4];
 }
 
-// Value rows of every owner of one scenario: owner -> values, `width` values per
-// row, rows in the query's order. The query selects the owner, then the `width`
-// values; it orders by the row number without selecting it, which spares the
-// transfer and parsing of a column in millions of rows.
-using SeriesMap = std::unordered_map<int, std::vector<double>>;
-
-SeriesMap ReadSeries(Connection& conn, const std::string& sql, int idscen, int width)
-{
-    SeriesMap out;
-    const pqxx::result r = conn.Tx().exec_params(sql, idscen);
-    out.reserve(r.size() / 12 + 1);
-    for (const auto& row : r) {
-        std::vector<double>& v = out[Whole(row[0])];
-        for (int c = 0; c < width; ++c)
-            v.push_back(Real(row[1 + c]));
+// Value rows of every owner of one scenario, `width` values a row, as a query
+// gives them: the owner (or two key columns, packed), then the values, ordered
+// by owner and then by the row number (which the query orders by without
+// selecting it, sparing the transfer of a column in millions of rows). The
+// rows are read as the server sends them.
+class SeriesMap {
+public:
+    SeriesMap(Connection& conn, const std::string& query, int keys, int width, std::vector<std::string> names)
+    {
+        CopyOut copy(conn, query, std::move(names));
+        std::int64_t last = 0;
+        std::pair<std::size_t, std::size_t>* current = nullptr;
+        while (const CopyOut::Row* row = copy.Next()) {
+            std::int64_t key = row->Int(0);
+            if (keys == 2)
+                key = (key << 32) | static_cast<std::uint32_t>(row->Int(1));
+            if (!current || key != last) {
+                current = &where_[key];
+                *current = {values_.size(), 0};
+                last = key;
+            }
+            for (int c = 0; c < width; ++c)
+                values_.push_back(row->Real(keys + c));
+            current->second += static_cast<std::size_t>(width);
+        }
     }
-    return out;
-}
 
-const std::vector<double>& Series(const SeriesMap& map, int owner, std::size_t rows, std::size_t width,
-                                  const char* what)
-{
-    const auto it = map.find(owner);
-    const std::size_t found = it == map.end() ? 0 : it->second.size() / width;
-    if (found != rows)
-        throw VelnorError(std::string(what) + " " + std::to_string(owner) + " has " + std::to_string(found) +
-                          " value rows, " + std::to_string(rows) + " expected");
-    return it->second;
-}
+    // The values of `owner`, which must have exactly `rows` rows of `width`.
+    const double* Of(std::int64_t owner, std::size_t rows, std::size_t width, const std::string& what) const
+    {
+        const auto it = where_.find(owner);
+        const std::size_t found = it == where_.end() ? 0 : it->second.second / width;
+        if (found != rows)
+            throw VelnorError(what + ": " + std::to_string(found) + " rows of values stored, " + std::to_string(rows) +
+                              " expected");
+        return values_.data() + it->second.first;
+    }
+    // The second keys stored for the first key `owner`, ascending.
+    std::vector<int> SecondKeys(int owner) const
+    {
+        std::vector<int> out;
+        for (const auto& [key, where] : where_)
+            if (static_cast<int>(key >> 32) == owner)
+                out.push_back(static_cast<int>(key & 0xffffffff));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 
-void FillMonths(const std::vector<double>& v, std::size_t width, std::size_t column, Months& out)
+private:
+    std::vector<double> values_;
+    std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> where_;
+};
+
+void FillMonths(const double* v, std::size_t width, std::size_t column, Months& out)
 {
     for (std::size_t m = 0; m < 12; ++m)
         out[m] = v[m * width + column];
@@ -156,19 +154,17 @@ void ForUser(const TWaterUser& u, Step&& step)
 // is read too.
 class StoredUsers {
 public:
-    StoredUsers(Connection& conn, int idscen)
+    StoredUsers(Connection& conn, const std::string& scenario)
     {
-        const pqxx::result r = conn.Tx().exec_params(
-            "SELECT w.id, w.type, g.name FROM wn_water_users w LEFT JOIN gentities g ON g.id = w.id"
-            " WHERE w.scenario = $1 ORDER BY w.id",
-            idscen);
-        users_.reserve(r.size());
-        index_.reserve(r.size());
-        for (const auto& row : r) {
+        CopyOut copy(conn,
+                     "SELECT w.id, w.type, g.name FROM wn_water_users w LEFT JOIN gentities g ON g.id = w.id"
+                     " WHERE w.scenario = " + scenario + " ORDER BY w.id",
+                     {"id", "type", "name"});
+        while (const CopyOut::Row* row = copy.Next()) {
             Entry e;
-            e.user.Geo_id = Whole(row[0]);
-            e.type = row[1].is_null() ? 0 : Whole(row[1]);
-            e.user.Toponym = Name(row[2]);
+            e.user.Geo_id = row->Int(0);
+            e.type = row->IsNull(1) ? 0 : row->Int(1);
+            e.user.Toponym = row->Text(2);
             index_.emplace(e.user.Geo_id, users_.size());
             users_.push_back(std::move(e));
         }
@@ -223,84 +219,81 @@ private:
     std::unordered_map<int, std::size_t> index_;
 };
 
-void ReadWaterSupply(Connection& conn, int idscen, StoredUsers& stored)
+void ReadWaterSupply(Connection& conn, const std::string& scenario, StoredUsers& stored)
 {
-    const SeriesMap needs = ReadSeries(
-        conn,
-        "SELECT n.urban_area, n.value FROM wn_urban_area_water_needs n"
-        " INNER JOIN wn_urban_areas a ON n.urban_area = a.id"
-        " INNER JOIN wn_water_users w ON a.water_user = w.id"
-        " WHERE w.scenario = $1 ORDER BY n.urban_area, n.num",
-        idscen, 1);
-    const pqxx::result r = conn.Tx().exec_params(
-        "SELECT a.id, a.water_user, a.population FROM wn_urban_areas a"
-        " INNER JOIN wn_water_users w ON a.water_user = w.id"
-        " WHERE w.scenario = $1 ORDER BY a.water_user, a.id",
-        idscen);
+    const SeriesMap needs(conn,
+                          "SELECT n.urban_area, n.value FROM wn_urban_area_water_needs n"
+                          " INNER JOIN wn_urban_areas a ON n.urban_area = a.id"
+                          " INNER JOIN wn_water_users w ON a.water_user = w.id"
+                          " WHERE w.scenario = " + scenario + " ORDER BY n.urban_area, n.num",
+                          1, 1, {"urban_area", "value"});
+    CopyOut copy(conn,
+                 "SELECT a.id, a.water_user, a.population FROM wn_urban_areas a"
+                 " INNER JOIN wn_water_users w ON a.water_user = w.id"
+                 " WHERE w.scenario = " + scenario + " ORDER BY a.water_user, a.id",
+                 {"id", "water_user", "population"});
     std::unordered_set<int> seen;
-    for (const auto& row : r) {
-        TWaterUser& u = stored.Claim(Whole(row[1]), CatWaterSupply, "wn_urban_areas");
+    while (const CopyOut::Row* row = copy.Next()) {
+        TWaterUser& u = stored.Claim(row->Int(1), CatWaterSupply, "wn_urban_areas");
         ForUser(u, [&] {
             if (!seen.insert(u.Geo_id).second)
                 throw VelnorError("stored with two urban areas");
-            u.UnitsNum = Whole(row[2]);
-            FillMonths(Series(needs, Whole(row[0]), 12, 1, "Urban area"), 1, 0, u.TblConsumpt);
+            u.UnitsNum = row->Int(2);
+            FillMonths(needs.Of(row->Int(0), 12, 1, "consumption"), 1, 0, u.TblConsumpt);
         });
     }
 }
 
-void ReadIndustry(Connection& conn, int idscen, const LookupTables& tables, StoredUsers& stored)
+void ReadIndustry(Connection& conn, const std::string& scenario, const LookupTables& tables, StoredUsers& stored)
 {
-    const SeriesMap needs = ReadSeries(
-        conn,
-        "SELECT n.industry, n.water_infl_value, n.water_cons_value, n.water_outfl_value"
-        " FROM wn_industry_water_needs n INNER JOIN wn_industries i ON n.industry = i.id"
-        " INNER JOIN wn_water_users w ON i.water_user = w.id"
-        " WHERE w.scenario = $1 ORDER BY n.industry, n.num",
-        idscen, 3);
-    const pqxx::result r = conn.Tx().exec_params(
-        "SELECT i.id, i.water_user, i.ind_branch, i.units FROM wn_industries i"
-        " INNER JOIN wn_water_users w ON i.water_user = w.id"
-        " WHERE w.scenario = $1 ORDER BY i.water_user, i.id",
-        idscen);
-    for (const auto& row : r) {
-        TWaterUser& u = stored.Claim(Whole(row[1]), CatIndustry, "wn_industries");
+    const SeriesMap needs(conn,
+                          "SELECT n.industry, n.water_infl_value, n.water_cons_value, n.water_outfl_value"
+                          " FROM wn_industry_water_needs n INNER JOIN wn_industries i ON n.industry = i.id"
+                          " INNER JOIN wn_water_users w ON i.water_user = w.id"
+                          " WHERE w.scenario = " + scenario + " ORDER BY n.industry, n.num",
+                          1, 3, {"industry", "water_infl_value", "water_cons_value", "water_outfl_value"});
+    CopyOut copy(conn,
+                 "SELECT i.id, i.water_user, i.ind_branch, i.units FROM wn_industries i"
+                 " INNER JOIN wn_water_users w ON i.water_user = w.id"
+                 " WHERE w.scenario = " + scenario + " ORDER BY i.water_user, i.id",
+                 {"id", "water_user", "ind_branch", "units"});
+    while (const CopyOut::Row* row = copy.Next()) {
+        TWaterUser& u = stored.Claim(row->Int(1), CatIndustry, "wn_industries");
         ForUser(u, [&] {
             TWaterConsumptor c;
-            const std::vector<double>& v = Series(needs, Whole(row[0]), 12, 3, "Industry");
+            c.CnsmpId = row->Int(2);
+            const double* v = needs.Of(row->Int(0), 12, 3, "industrial branch " + std::to_string(c.CnsmpId));
             FillMonths(v, 3, 0, c.TblIntake);
             FillMonths(v, 3, 1, c.TblConsp);
             FillMonths(v, 3, 2, c.TblDisch);
-            c.CnsmpId = Whole(row[2]);
             c.CnsmpType = RefEntry(tables.IndustRec, c.CnsmpId, "industrial branch").Name;
-            c.UnitsNum = Whole(row[3]);
+            c.UnitsNum = row->Int(3);
             u.WatConsRec.push_back(std::move(c));
         });
     }
 }
 
-void ReadFarm(Connection& conn, int idscen, const LookupTables& tables, StoredUsers& stored)
+void ReadFarm(Connection& conn, const std::string& scenario, const LookupTables& tables, StoredUsers& stored)
 {
-    const SeriesMap needs = ReadSeries(
-        conn,
-        "SELECT n.animal, n.value FROM wn_farm_animal_water_needs n"
-        " INNER JOIN wn_farms_animals f ON n.animal = f.id"
-        " INNER JOIN wn_water_users w ON f.water_user = w.id"
-        " WHERE w.scenario = $1 ORDER BY n.animal, n.num",
-        idscen, 1);
-    const pqxx::result r = conn.Tx().exec_params(
-        "SELECT f.id, f.water_user, f.animal, f.population FROM wn_farms_animals f"
-        " INNER JOIN wn_water_users w ON f.water_user = w.id"
-        " WHERE w.scenario = $1 ORDER BY f.water_user, f.id",
-        idscen);
-    for (const auto& row : r) {
-        TWaterUser& u = stored.Claim(Whole(row[1]), CatFarming, "wn_farms_animals");
+    const SeriesMap needs(conn,
+                          "SELECT n.animal, n.value FROM wn_farm_animal_water_needs n"
+                          " INNER JOIN wn_farms_animals f ON n.animal = f.id"
+                          " INNER JOIN wn_water_users w ON f.water_user = w.id"
+                          " WHERE w.scenario = " + scenario + " ORDER BY n.animal, n.num",
+                          1, 1, {"animal", "value"});
+    CopyOut copy(conn,
+                 "SELECT f.id, f.water_user, f.animal, f.population FROM wn_farms_animals f"
+                 " INNER JOIN wn_water_users w ON f.water_user = w.id"
+                 " WHERE w.scenario = " + scenario + " ORDER BY f.water_user, f.id",
+                 {"id", "water_user", "animal", "population"});
+    while (const CopyOut::Row* row = copy.Next()) {
+        TWaterUser& u = stored.Claim(row->Int(1), CatFarming, "wn_farms_animals");
         ForUser(u, [&] {
             TWaterConsumptor c;
-            FillMonths(Series(needs, Whole(row[0]), 12, 1, "Farm animal"), 1, 0, c.TblConsp);
-            c.CnsmpId = Whole(row[2]);
+            c.CnsmpId = row->Int(2);
+            FillMonths(needs.Of(row->Int(0), 12, 1, "kind of animal " + std::to_string(c.CnsmpId)), 1, 0, c.TblConsp);
             c.CnsmpType = RefEntry(tables.AnimalsRec, c.CnsmpId, "kind of animal").Name;
-            c.UnitsNum = Whole(row[3]);
+            c.UnitsNum = row->Int(3);
             u.WatConsRec.push_back(std::move(c));
         });
     }
@@ -320,71 +313,55 @@ int MethodOfStoredTypes(const std::vector<int>& types)
     return MethNone;
 }
 
-void ReadIrrig(Connection& conn, int idscen, const LookupTables& tables, StoredUsers& stored)
+void ReadIrrig(Connection& conn, const std::string& scenario, const LookupTables& tables, StoredUsers& stored)
 {
-    const SeriesMap curves = ReadSeries(
-        conn,
-        "SELECT n.crop, n.x, n.y FROM wn_irrig_area_crop_water_needs n"
-        " INNER JOIN wn_irrig_areas_crops c ON n.crop = c.id"
-        " INNER JOIN wn_water_users w ON c.water_user = w.id"
-        " WHERE w.scenario = $1 ORDER BY n.crop, n.num_val",
-        idscen, 2);
-    std::map<std::pair<int, int>, std::vector<double>> meteo;
-    std::pair<int, int> key{};
-    std::vector<double>* values = nullptr;
-    for (const auto& row : conn.Tx().exec_params(
-             "SELECT d.irrig_area, d.data_type, d.value FROM wn_irrig_data d"
-             " INNER JOIN wn_water_users w ON d.irrig_area = w.id"
-             " WHERE w.scenario = $1 ORDER BY d.irrig_area, d.data_type, d.num",
-             idscen)) {
-        const std::pair<int, int> rowKey{Whole(row[0]), Whole(row[1])};
-        if (!values || rowKey != key) { // rows come series by series
-            key = rowKey;
-            values = &meteo[key];
-        }
-        values->push_back(Real(row[2]));
-    }
+    const SeriesMap curves(conn,
+                           "SELECT n.crop, n.x, n.y FROM wn_irrig_area_crop_water_needs n"
+                           " INNER JOIN wn_irrig_areas_crops c ON n.crop = c.id"
+                           " INNER JOIN wn_water_users w ON c.water_user = w.id"
+                           " WHERE w.scenario = " + scenario + " ORDER BY n.crop, n.num_val",
+                           1, 2, {"crop", "x", "y"});
+    const SeriesMap meteo(conn,
+                          "SELECT d.irrig_area, d.data_type, d.value FROM wn_irrig_data d"
+                          " INNER JOIN wn_water_users w ON d.irrig_area = w.id"
+                          " WHERE w.scenario = " + scenario + " ORDER BY d.irrig_area, d.data_type, d.num",
+                          2, 1, {"irrig_area", "data_type", "value"});
 
-    auto loadMeteoData = [&](Months& data, int irrigArea, int storedType) {
-        const int dataType = RefEntry(tables.MetDataRec, storedType, "kind of meteorological data").id;
-        const auto it = meteo.find({irrigArea, dataType});
-        const std::size_t found = it == meteo.end() ? 0 : it->second.size();
-        if (found != 12)
-            throw VelnorError("meteorological data of type " + std::to_string(dataType) + ": " +
-                              std::to_string(found) + " monthly values stored, 12 expected");
-        FillMonths(it->second, 1, 0, data);
-    };
     auto loadMethodData = [&](TWaterUser& u) {
-        for (const MeteoSeries& series : MethodStoredSeries(u.MethId))
-            loadMeteoData(u.*series.field, u.Geo_id, series.dataType);
+        for (const MeteoSeries& series : MethodStoredSeries(u.MethId)) {
+            const int dataType = RefEntry(tables.MetDataRec, series.dataType, "kind of meteorological data").id;
+            const std::int64_t key = (static_cast<std::int64_t>(u.Geo_id) << 32) | static_cast<std::uint32_t>(dataType);
+            FillMonths(meteo.Of(key, 12, 1, "meteorological data of type " + std::to_string(dataType)), 1, 0,
+                       u.*series.field);
+        }
     };
 
-    const pqxx::result r = conn.Tx().exec_params(
-        "SELECT c.id, c.water_user, c.crop, c.area, c.semination_day, c.calc_method, c.latitude"
-        " FROM wn_irrig_areas_crops c INNER JOIN wn_water_users w ON c.water_user = w.id"
-        " WHERE w.scenario = $1 ORDER BY c.water_user, c.id",
-        idscen);
-    for (const auto& row : r) {
-        TWaterUser& u = stored.Claim(Whole(row[1]), CatIrrigation, "wn_irrig_areas_crops");
+    CopyOut copy(conn,
+                 "SELECT c.id, c.water_user, c.crop, c.area, c.semination_day, c.calc_method, c.latitude"
+                 " FROM wn_irrig_areas_crops c INNER JOIN wn_water_users w ON c.water_user = w.id"
+                 " WHERE w.scenario = " + scenario + " ORDER BY c.water_user, c.id",
+                 {"id", "water_user", "crop", "area", "semination_day", "calc_method", "latitude"});
+    while (const CopyOut::Row* row = copy.Next()) {
+        TWaterUser& u = stored.Claim(row->Int(1), CatIrrigation, "wn_irrig_areas_crops");
         ForUser(u, [&] {
             if (u.WatConsRec.empty()) {
                 // The method and latitude of the user's first crop row count.
-                u.MethId = Whole(row[5]);
-                u.Latitude = Real(row[6]);
+                u.MethId = row->Int(5);
+                u.Latitude = row->Real(6);
                 loadMethodData(u);
             }
             TWaterConsumptor c;
-            const std::vector<double>& pts = Series(curves, Whole(row[0]), 5, 2, "Irrigated crop");
+            c.CnsmpId = row->Int(2);
+            const double* pts = curves.Of(row->Int(0), 5, 2, "crop " + std::to_string(c.CnsmpId) + " curve");
             double x[5], y[5];
-            for (int p = 0; p < 5; ++p) {
-                x[p] = pts[static_cast<std::size_t>(p) * 2];
-                y[p] = pts[static_cast<std::size_t>(p) * 2 + 1];
+            for (std::size_t p = 0; p < 5; ++p) {
+                x[p] = pts[p * 2];
+                y[p] = pts[p * 2 + 1];
             }
             PointsToCurve(x, y, c.TblKc);
-            c.CnsmpId = Whole(row[2]);
             c.CnsmpType = RefEntry(tables.CropsRec, c.CnsmpId, "crop").Name;
-            c.UnitsNum = Whole(row[3]);
-            c.Sem_day = Whole(row[4]);
+            c.UnitsNum = row->Int(3);
+            c.Sem_day = row->Int(4);
             u.WatConsRec.push_back(std::move(c));
         });
     }
@@ -397,11 +374,7 @@ void ReadIrrig(Connection& conn, int idscen, const LookupTables& tables, StoredU
         if (claimed)
             return;
         ForUser(u, [&] {
-            std::vector<int> types;
-            for (auto it = meteo.lower_bound({u.Geo_id, std::numeric_limits<int>::min()});
-                 it != meteo.end() && it->first.first == u.Geo_id; ++it)
-                types.push_back(it->first.second);
-            u.MethId = MethodOfStoredTypes(types);
+            u.MethId = MethodOfStoredTypes(meteo.SecondKeys(u.Geo_id));
             loadMethodData(u);
         });
     });
@@ -414,29 +387,33 @@ struct StoredGroup {
     bool hadRows = false;
 };
 
-std::vector<StoredGroup> ReadGroups(Connection& conn, int idscen)
+std::vector<StoredGroup> ReadGroups(Connection& conn, const std::string& scenario)
 {
     std::vector<StoredGroup> groups;
     std::unordered_map<int, std::size_t> index;
-    for (const auto& row : conn.Tx().exec_params("SELECT g.id, g.descr FROM wn_groups g WHERE g.scenario = $1"
-                                                 " ORDER BY g.id",
-                                                 idscen)) {
-        StoredGroup g;
-        g.id = Whole(row[0]);
-        g.name = Name(row[1]);
-        index.emplace(g.id, groups.size());
-        groups.push_back(std::move(g));
+    {
+        CopyOut copy(conn, "SELECT g.id, g.descr FROM wn_groups g WHERE g.scenario = " + scenario + " ORDER BY g.id",
+                     {"id", "descr"});
+        while (const CopyOut::Row* row = copy.Next()) {
+            StoredGroup g;
+            g.id = row->Int(0);
+            g.name = row->Text(1);
+            index.emplace(g.id, groups.size());
+            groups.push_back(std::move(g));
+        }
     }
     // Members that are water users of another scenario are left out.
-    for (const auto& row : conn.Tx().exec_params(
-             "SELECT m.wn_group, m.water_user, w.scenario = $1 FROM wn_users_groups m"
-             " INNER JOIN wn_groups g ON m.wn_group = g.id LEFT JOIN wn_water_users w ON m.water_user = w.id"
-             " WHERE g.scenario = $1 ORDER BY m.wn_group, m.id",
-             idscen)) {
-        StoredGroup& g = groups[index.at(Whole(row[0]))];
+    CopyOut copy(conn,
+                 "SELECT m.wn_group, m.water_user, (w.scenario IS NOT DISTINCT FROM " + scenario + ")::integer"
+                 " FROM wn_users_groups m INNER JOIN wn_groups g ON m.wn_group = g.id"
+                 " LEFT JOIN wn_water_users w ON m.water_user = w.id"
+                 " WHERE g.scenario = " + scenario + " ORDER BY m.wn_group, m.id",
+                 {"wn_group", "water_user", "in scenario"});
+    while (const CopyOut::Row* row = copy.Next()) {
+        StoredGroup& g = groups[index.at(row->Int(0))];
         g.hadRows = true;
-        if (!row[2].is_null() && row[2].as<bool>())
-            g.members.push_back(Whole(row[1]));
+        if (row->Int(2) == 1)
+            g.members.push_back(row->Int(1));
     }
     return groups;
 }
@@ -450,18 +427,21 @@ struct StoredScenario {
 
 StoredScenario ReadStoredScenario(Connection& conn, int idscen, const LookupTables& tables)
 {
-    StoredUsers stored(conn, idscen);
+    // COPY takes no parameters: the scenario is a number of this program's.
+    const std::string scenario = std::to_string(idscen);
+    conn.Progress("Reading water users");
+    StoredUsers stored(conn, scenario);
     conn.Progress("Reading water supply users");
-    ReadWaterSupply(conn, idscen, stored);
+    ReadWaterSupply(conn, scenario, stored);
     conn.Progress("Reading industries");
-    ReadIndustry(conn, idscen, tables, stored);
+    ReadIndustry(conn, scenario, tables, stored);
     conn.Progress("Reading farms");
-    ReadFarm(conn, idscen, tables, stored);
+    ReadFarm(conn, scenario, tables, stored);
     conn.Progress("Reading irrigation users");
-    ReadIrrig(conn, idscen, tables, stored);
+    ReadIrrig(conn, scenario, tables, stored);
     conn.Progress("Reading groups");
     StoredScenario out;
-    out.groups = ReadGroups(conn, idscen);
+    out.groups = ReadGroups(conn, scenario);
     for (const int category : {CatWaterSupply, CatIndustry, CatFarming, CatIrrigation})
         stored.Each(category, [&](TWaterUser& u, bool) { out.users.append(std::move(u)); });
     return out;
@@ -469,7 +449,7 @@ StoredScenario ReadStoredScenario(Connection& conn, int idscen, const LookupTabl
 
 // The needs of every water user and group, through the core's operations: the
 // same as when the scenario was built in the editors.
-WaterUserList AssembleNeeds(StoredScenario stored, const LookupTables& tables)
+WaterUserList AssembleNeeds(Connection& conn, StoredScenario stored, const LookupTables& tables)
 {
     WaterUserList& users = stored.users;
     {
@@ -477,6 +457,8 @@ WaterUserList AssembleNeeds(StoredScenario stored, const LookupTables& tables)
         const GroupRefreshBatch batch(users);
         ConsumptorList cons;
         for (std::size_t j = 0; j < users.size(); ++j) {
+            if ((j & 255) == 0)
+                conn.Tick();
             const TWaterUser& u = std::as_const(users)[j];
             const int irec = static_cast<int>(j);
             ForUser(u, [&] {
@@ -632,7 +614,7 @@ WaterUserList LoadWnWaterUsers(Connection& conn, int idscen, const LookupTables&
     }
     conn.Progress("Computing the needs of " + std::to_string(stored.users.size() + stored.groups.size()) +
                   " water users");
-    return AssembleNeeds(std::move(stored), tables);
+    return AssembleNeeds(conn, std::move(stored), tables);
 }
 
 bool HoldsModelData(Connection& conn, int scenarioID)
@@ -663,7 +645,7 @@ LoadedScenario ReadScenario(Connection& conn, int scenarioID)
     }
     conn.Progress("Computing the needs of " + std::to_string(stored.users.size() + stored.groups.size()) +
                   " water users");
-    out.users = AssembleNeeds(std::move(stored), out.tables);
+    out.users = AssembleNeeds(conn, std::move(stored), out.tables);
     return out;
 }
 

@@ -1,5 +1,5 @@
 // Writing the working scenario's model data (the wn_ tables).
-#include "db/RowWriter.h"
+#include "db/Copy.h"
 #include "db/WnScenario.h"
 
 #include "core/Errors.h"
@@ -17,166 +17,80 @@ namespace {
 
 constexpr int ResultUnit = 15;
 
+bool IsStoredUser(const TWaterUser& u)
+{
+    return u.Category >= 1;
+}
+
 // Identifiers of one sequence, fetched for the whole save at once and handed
-// out in list order.
+// out in list order; Restart hands them out again in the same order, for the
+// next table that names them.
 class IdPool {
 public:
-    IdPool(Connection& conn, const char* sequence, int count) : ids_(getNewIDsSeq(conn, sequence, count)) {}
-    int Getid() { return ids_.at(next_++); }
+    IdPool(Connection& conn, const char* sequence, std::size_t count)
+        : ids_(getNewIDsSeq(conn, sequence, static_cast<int>(count)))
+    {
+    }
+    int Next() { return ids_.at(next_++); }
+    void Restart() { next_ = 0; }
 
 private:
     std::vector<int> ids_;
     std::size_t next_ = 0;
 };
 
-bool IsStoredUser(const TWaterUser& u)
-{
-    return u.Category >= 1;
-}
-
-int ConsumptorCount(const WaterUserList& users, int category)
+std::size_t CountOf(const WaterUserList& users, int category, bool consumptors)
 {
     std::size_t n = 0;
     for (const TWaterUser& u : users)
         if (u.Category == category)
-            n += u.WatConsRec.size();
-    return static_cast<int>(n);
+            n += consumptors ? u.WatConsRec.size() : 1;
+    return n;
 }
 
-int UserCount(const WaterUserList& users, bool (*pred)(const TWaterUser&))
-{
-    return static_cast<int>(std::count_if(users.begin(), users.end(), pred));
-}
-
-// The rows of one save, table by table, flushed in an order the keys accept.
-struct SaveBatch {
-    SaveBatch(Connection& c, const WaterUserList& users)
-        : conn(c),
-          gentitiesIds(c, "gentities_id", UserCount(users, IsStoredUser)),
-          urbanIds(c, "wn_urban_areas_id",
-                   UserCount(users, [](const TWaterUser& u) { return u.Category == CatWaterSupply; })),
-          farmIds(c, "wn_farms_animals_id", ConsumptorCount(users, CatFarming)),
-          industryIds(c, "wn_industries_id", ConsumptorCount(users, CatIndustry)),
-          cropIds(c, "wn_irrig_areas_crops_id", ConsumptorCount(users, CatIrrigation)),
-          groupIds(c, "wn_groups_id", UserCount(users, [](const TWaterUser& u) { return u.Category == CatGroup; }))
+// The tables of one save, each written by one COPY, and the rows of each.
+class SaveWriter {
+public:
+    // `before`: the tables this save wrote before this writer.
+    SaveWriter(Connection& conn, int scenario, const WaterUserList& users, std::size_t before = 0)
+        : conn_(conn), scenario_(scenario), users_(users), before_(before)
     {
     }
 
-    void Flush(RowWriter writer)
+    // One COPY into `table` (which holds `what`): `rows` is called with the
+    // COPY that takes the values of each row.
+    template <typename Rows>
+    void Table(const std::string& table, const char* what, const std::vector<std::string>& columns, Rows&& rows)
     {
-        std::vector<std::pair<std::string, std::size_t>> written;
-        for (TableRows* t : {&gentities, &waterUsers, &urbanAreas, &urbanNeeds, &farms, &farmNeeds, &industries,
-                             &industryNeeds, &crops, &cropCurves, &irrigData, &groups, &usersGroups}) {
-            written.emplace_back(t->Table(), t->RowCount());
-            t->Flush(conn, writer);
-        }
-        AnalyzeGrownTables(conn, written);
+        conn_.Progress("Writing " + std::string(what) + " (table " + std::to_string(before_ + written_.size() + 1) +
+                       " of " + std::to_string(SaveTables) + ")");
+        CopyIn copy(conn_, table, columns);
+        rows(copy);
+        copy.Finish();
+        written_.emplace_back(table, copy.Rows());
     }
 
-    Connection& conn;
-    IdPool gentitiesIds, urbanIds, farmIds, industryIds, cropIds, groupIds;
-    TableRows gentities{"gentities", {"id", "descr", "name", "terminal_subtable"}};
-    TableRows waterUsers{"wn_water_users", {"id", "scenario", "num", "type"}};
-    TableRows urbanAreas{"wn_urban_areas", {"id", "water_user", "population"}};
-    TableRows urbanNeeds{"wn_urban_area_water_needs", {"urban_area", "num", "value"}};
-    TableRows farms{"wn_farms_animals", {"id", "water_user", "animal", "population"}};
-    TableRows farmNeeds{"wn_farm_animal_water_needs", {"animal", "num", "value"}};
-    TableRows industries{"wn_industries", {"id", "water_user", "ind_branch", "units"}};
-    TableRows industryNeeds{"wn_industry_water_needs",
-                            {"industry", "num", "water_infl_value", "water_cons_value", "water_outfl_value"}};
-    TableRows crops{"wn_irrig_areas_crops",
-                    {"id", "water_user", "crop", "area", "semination_day", "calc_method", "altitude", "latitude"}};
-    TableRows cropCurves{"wn_irrig_area_crop_water_needs", {"crop", "num", "num_val", "x", "y"}};
-    TableRows irrigData{"wn_irrig_data", {"irrig_area", "data_type", "num", "value"}};
-    TableRows groups{"wn_groups", {"id", "scenario", "descr", "short_descr"}};
-    TableRows usersGroups{"wn_users_groups", {"wn_group", "water_user"}};
+    const std::vector<std::pair<std::string, std::size_t>>& Written() const { return written_; }
+
+    // The tables a save writes.
+    static constexpr int SaveTables = 14;
+
+private:
+    Connection& conn_;
+    int scenario_;
+    const WaterUserList& users_;
+    std::size_t before_;
+    std::vector<std::pair<std::string, std::size_t>> written_;
 };
 
-int SaveWnUrbanAreas(SaveBatch& b, int idwuser, const TWaterUser& u)
-{
-    const int id = b.urbanIds.Getid();
-    b.urbanAreas.Row(b.conn, id, idwuser, u.UnitsNum);
-    return id;
-}
-
-void SaveWnUrbanAreaWaterNeeds(SaveBatch& b, int iduarea, const TWaterUser& u)
-{
-    for (int m = 0; m < 12; ++m)
-        b.urbanNeeds.Row(b.conn, iduarea, m + 1, u.TblConsumpt[m]);
-}
-
-void SaveWnFarmAnimalWaterNeeds(SaveBatch& b, int idanimal, const TWaterConsumptor& c)
-{
-    for (int m = 0; m < 12; ++m)
-        b.farmNeeds.Row(b.conn, idanimal, m + 1, c.TblConsp[m]);
-}
-
-void SaveWnFarmsAnimals(SaveBatch& b, int idwuser, const TWaterUser& u)
-{
-    for (const TWaterConsumptor& c : u.WatConsRec) {
-        const int id = b.farmIds.Getid();
-        b.farms.Row(b.conn, id, idwuser, c.CnsmpId, c.UnitsNum);
-        SaveWnFarmAnimalWaterNeeds(b, id, c);
-    }
-}
-
-void SaveWnIndustryWaterNeeds(SaveBatch& b, int idindust, const TWaterConsumptor& c)
-{
-    for (int m = 0; m < 12; ++m)
-        b.industryNeeds.Row(b.conn, idindust, m + 1, c.TblIntake[m], c.TblConsp[m], c.TblDisch[m]);
-}
-
-void SaveWnIndustries(SaveBatch& b, int idwuser, const TWaterUser& u)
-{
-    for (const TWaterConsumptor& c : u.WatConsRec) {
-        const int id = b.industryIds.Getid();
-        b.industries.Row(b.conn, id, idwuser, c.CnsmpId, c.UnitsNum);
-        SaveWnIndustryWaterNeeds(b, id, c);
-    }
-}
-
 // The crop-coefficient curve as five points (x, y).
-void SaveWnIrrigAreaCropWaterNeeds(SaveBatch& b, int idirrig, const TWaterConsumptor& c)
+template <typename Emit>
+void CurvePoints(const TWaterConsumptor& c, Emit&& emit)
 {
     const auto& k = c.TblKc;
     const double points[5][2] = {{0, k[4]}, {k[0], k[4]}, {k[1], k[5]}, {k[2], k[5]}, {k[3], k[6]}};
     for (int p = 0; p < 5; ++p)
-        b.cropCurves.Row(b.conn, idirrig, 0, p + 1, points[p][0], points[p][1]);
-}
-
-void SaveWnIrrigAreasCrops(SaveBatch& b, int idwuser, const TWaterUser& u)
-{
-    for (const TWaterConsumptor& c : u.WatConsRec) {
-        const int id = b.cropIds.Getid();
-        b.crops.Row(b.conn, id, idwuser, c.CnsmpId, c.UnitsNum, c.Sem_day, u.MethId, u.Height, u.Latitude);
-        SaveWnIrrigAreaCropWaterNeeds(b, id, c);
-    }
-}
-
-void SaveWnIrrigData(SaveBatch& b, int idwuser, const Months& data, int datatype)
-{
-    for (int m = 0; m < 12; ++m)
-        b.irrigData.Row(b.conn, idwuser, datatype, m + 1, data[m]);
-}
-
-// The meteorological series an irrigation user stores, by its method.
-void SaveWnMeteoData(SaveBatch& b, int idwuser, const TWaterUser& u)
-{
-    for (const MeteoSeries& series : MethodStoredSeries(u.MethId))
-        SaveWnIrrigData(b, idwuser, u.*series.field, series.dataType);
-}
-
-int SaveWnGroups(SaveBatch& b, int scenid, const TWaterUser& g)
-{
-    const int id = b.groupIds.Getid();
-    b.groups.Row(b.conn, id, scenid, Text{g.Toponym.str()}, Text{g.Toponym.str()});
-    return id;
-}
-
-void SaveWnUsersGroups(SaveBatch& b, int idgrp, const TWaterUser& g)
-{
-    for (const TWaterConsumptor& c : g.WatConsRec)
-        b.usersGroups.Row(b.conn, idgrp, c.CnsmpId);
+        emit(p + 1, points[p][0], points[p][1]);
 }
 
 // A load finds animals, branches and crops by identifier in the database's
@@ -225,83 +139,216 @@ void SaveWnScenario(Connection& conn, int scenid)
     t.Commit();
 }
 
-void SaveWnWaterUsers(Connection& conn, int idscen, WaterUserList& users, RowWriter writer)
+SavedKeys SaveWnWaterUsers(Connection& conn, int idscen, const WaterUserList& users)
 {
     Transaction t(conn, Transaction::Write);
+    conn.Progress("Checking the reference identifiers");
     CheckReferenceIds(conn, users);
-    SaveBatch b(conn, users);
-    // Old identifier -> new one (TOldNew); the first water user with an
-    // identifier counts, as a lookup in list order would find it.
-    std::unordered_map<int, int> oldNew;
-    for (TWaterUser& u : users) {
-        if (!IsStoredUser(u))
-            continue;
-        const int g = b.gentitiesIds.Getid();
-        b.gentities.Row(conn, g, Text{u.Toponym.str()}, Text{u.Toponym.str()}, Text{"wn_water_users"});
-        oldNew.emplace(u.Geo_id, g);
-        u.Geo_id = g;
-        b.waterUsers.Row(conn, g, idscen, u.UnitsNum, u.Category);
-        switch (u.Category) {
-        case CatWaterSupply:
-            SaveWnUrbanAreaWaterNeeds(b, SaveWnUrbanAreas(b, g, u), u);
-            break;
-        case CatFarming:
-            SaveWnFarmsAnimals(b, g, u);
-            break;
-        case CatIndustry:
-            SaveWnIndustries(b, g, u);
-            break;
-        case CatIrrigation:
-            SaveWnIrrigAreasCrops(b, g, u);
-            SaveWnMeteoData(b, g, u);
-            break;
-        default:
-            break;
+    // Every parent of the rows below is written by this transaction, after the
+    // keys were drawn and checked here.
+    TrustedWrites trusted(conn);
+
+    conn.Progress("Drawing identifiers");
+    SavedKeys keys;
+    keys.geoIds.assign(users.size(), 0);
+    {
+        IdPool gentities(conn, "gentities_id", CountOf(users, CatWaterSupply, false) + CountOf(users, CatFarming, false) +
+                                                   CountOf(users, CatIndustry, false) +
+                                                   CountOf(users, CatIrrigation, false));
+        for (std::size_t i = 0; i < users.size(); ++i) {
+            const TWaterUser& u = users[i];
+            if (!IsStoredUser(u))
+                continue;
+            keys.geoIds[i] = gentities.Next();
+            // Old identifier -> new one (TOldNew); the first water user with an
+            // identifier counts, as a lookup in list order would find it.
+            keys.oldNew.emplace(u.Geo_id, keys.geoIds[i]);
         }
     }
-    for (TWaterUser& grp : users) {
-        if (grp.Category != CatGroup)
-            continue;
-        for (TWaterConsumptor& member : grp.WatConsRec) {
-            // CheckSavable refuses a member that names no water user of the scenario.
-            const auto it = oldNew.find(member.CnsmpId);
-            if (it == oldNew.end())
-                throw InputError("Group '" + grp.Toponym.str() + "' has a member (" +
-                                  std::to_string(member.CnsmpId) + ") that is not a water user of the scenario");
-            member.CnsmpId = it->second;
+    IdPool urban(conn, "wn_urban_areas_id", CountOf(users, CatWaterSupply, false));
+    IdPool farms(conn, "wn_farms_animals_id", CountOf(users, CatFarming, true));
+    IdPool industries(conn, "wn_industries_id", CountOf(users, CatIndustry, true));
+    IdPool crops(conn, "wn_irrig_areas_crops_id", CountOf(users, CatIrrigation, true));
+    IdPool groups(conn, "wn_groups_id", CountOf(users, CatGroup, false));
+
+    SaveWriter w(conn, idscen, users);
+    // Each table once, in an order in which every row's parent is written before it.
+    auto eachStored = [&](int category, auto&& visit) {
+        for (std::size_t i = 0; i < users.size(); ++i) {
+            const TWaterUser& u = users[i];
+            if (category == 0 ? IsStoredUser(u) : u.Category == category)
+                visit(u, keys.geoIds[i]);
         }
-        SaveWnUsersGroups(b, SaveWnGroups(b, idscen, grp), grp);
-    }
-    b.Flush(writer);
+    };
+    w.Table("gentities", "the names of the water users", {"id", "descr", "name", "terminal_subtable"}, [&](CopyIn& c) {
+        eachStored(0, [&](const TWaterUser& u, int g) { c.Row(g, u.Toponym.str(), u.Toponym.str(), "wn_water_users"); });
+    });
+    w.Table("wn_water_users", "the water users", {"id", "scenario", "num", "type"}, [&](CopyIn& c) {
+        eachStored(0, [&](const TWaterUser& u, int g) { c.Row(g, idscen, u.UnitsNum, u.Category); });
+    });
+    w.Table("wn_urban_areas", "the towns", {"id", "water_user", "population"}, [&](CopyIn& c) {
+        eachStored(CatWaterSupply, [&](const TWaterUser& u, int g) { c.Row(urban.Next(), g, u.UnitsNum); });
+    });
+    urban.Restart();
+    w.Table("wn_urban_area_water_needs", "the towns' monthly consumption", {"urban_area", "num", "value"}, [&](CopyIn& c) {
+        eachStored(CatWaterSupply, [&](const TWaterUser& u, int) {
+            const int id = urban.Next();
+            for (int m = 0; m < 12; ++m)
+                c.Row(id, m + 1, u.TblConsumpt[static_cast<std::size_t>(m)]);
+        });
+    });
+    w.Table("wn_farms_animals", "the farms' animals", {"id", "water_user", "animal", "population"}, [&](CopyIn& c) {
+        eachStored(CatFarming, [&](const TWaterUser& u, int g) {
+            for (const TWaterConsumptor& k : u.WatConsRec)
+                c.Row(farms.Next(), g, k.CnsmpId, k.UnitsNum);
+        });
+    });
+    farms.Restart();
+    w.Table("wn_farm_animal_water_needs", "the animals' monthly needs", {"animal", "num", "value"}, [&](CopyIn& c) {
+        eachStored(CatFarming, [&](const TWaterUser& u, int) {
+            for (const TWaterConsumptor& k : u.WatConsRec) {
+                const int id = farms.Next();
+                for (int m = 0; m < 12; ++m)
+                    c.Row(id, m + 1, k.TblConsp[static_cast<std::size_t>(m)]);
+            }
+        });
+    });
+    w.Table("wn_industries", "the industrial branches", {"id", "water_user", "ind_branch", "units"}, [&](CopyIn& c) {
+        eachStored(CatIndustry, [&](const TWaterUser& u, int g) {
+            for (const TWaterConsumptor& k : u.WatConsRec)
+                c.Row(industries.Next(), g, k.CnsmpId, k.UnitsNum);
+        });
+    });
+    industries.Restart();
+    w.Table("wn_industry_water_needs", "the branches' monthly intake, consumption and discharge",
+            {"industry", "num", "water_infl_value", "water_cons_value", "water_outfl_value"}, [&](CopyIn& c) {
+                eachStored(CatIndustry, [&](const TWaterUser& u, int) {
+                    for (const TWaterConsumptor& k : u.WatConsRec) {
+                        const int id = industries.Next();
+                        for (std::size_t m = 0; m < 12; ++m)
+                            c.Row(id, static_cast<int>(m) + 1, k.TblIntake[m], k.TblConsp[m], k.TblDisch[m]);
+                    }
+                });
+            });
+    w.Table("wn_irrig_areas_crops", "the crops",
+            {"id", "water_user", "crop", "area", "semination_day", "calc_method", "altitude", "latitude"},
+            [&](CopyIn& c) {
+                eachStored(CatIrrigation, [&](const TWaterUser& u, int g) {
+                    for (const TWaterConsumptor& k : u.WatConsRec)
+                        c.Row(crops.Next(), g, k.CnsmpId, k.UnitsNum, k.Sem_day, u.MethId, u.Height, u.Latitude);
+                });
+            });
+    crops.Restart();
+    w.Table("wn_irrig_area_crop_water_needs", "the crop-coefficient curves", {"crop", "num", "num_val", "x", "y"}, [&](CopyIn& c) {
+        eachStored(CatIrrigation, [&](const TWaterUser& u, int) {
+            for (const TWaterConsumptor& k : u.WatConsRec) {
+                const int id = crops.Next();
+                CurvePoints(k, [&](int point, double x, double y) { c.Row(id, 0, point, x, y); });
+            }
+        });
+    });
+    // The meteorological series an irrigation user stores, by its method.
+    w.Table("wn_irrig_data", "the meteorological data", {"irrig_area", "data_type", "num", "value"}, [&](CopyIn& c) {
+        eachStored(CatIrrigation, [&](const TWaterUser& u, int g) {
+            for (const MeteoSeries& series : MethodStoredSeries(u.MethId))
+                for (std::size_t m = 0; m < 12; ++m)
+                    c.Row(g, series.dataType, static_cast<int>(m) + 1, (u.*series.field)[m]);
+        });
+    });
+    w.Table("wn_groups", "the groups", {"id", "scenario", "descr", "short_descr"}, [&](CopyIn& c) {
+        eachStored(CatGroup, [&](const TWaterUser& grp, int) {
+            c.Row(groups.Next(), idscen, grp.Toponym.str(), grp.Toponym.str());
+        });
+    });
+    groups.Restart();
+    w.Table("wn_users_groups", "the group members", {"wn_group", "water_user"}, [&](CopyIn& c) {
+        eachStored(CatGroup, [&](const TWaterUser& grp, int) {
+            const int id = groups.Next();
+            for (const TWaterConsumptor& member : grp.WatConsRec) {
+                // CheckSavable refuses a member that names no water user of the scenario.
+                const auto it = keys.oldNew.find(member.CnsmpId);
+                if (it == keys.oldNew.end())
+                    throw InputError("Group '" + grp.Toponym.str() + "' has a member (" +
+                                     std::to_string(member.CnsmpId) + ") that is not a water user of the scenario");
+                c.Row(id, it->second);
+            }
+        });
+    });
+    keys.written = w.Written();
     t.Commit();
-    RenumberGroups(users);
+    return keys;
 }
 
-void SaveWnResults(Connection& conn, int idscen, const WaterUserList& users, RowWriter writer)
+void SaveWnResults(Connection& conn, int idscen, const WaterUserList& users, SavedKeys& keys)
 {
-    (void)idscen;
     Transaction t(conn, Transaction::Write);
-    TableRows results{"wn_results", {"water_user", "num", "value", "unit"}};
-    for (const TWaterUser& u : users) {
-        // Only water users that have a wn_water_users row can hold results.
-        if (!IsStoredUser(u))
-            continue;
-        for (int m = 0; m < 12; ++m)
-            results.Row(conn, u.Geo_id, m + 1, u.TblMonthNeeds[m], ResultUnit);
-    }
-    const std::size_t rows = results.RowCount();
-    results.Flush(conn, writer);
-    AnalyzeGrownTables(conn, {{"wn_results", rows}});
+    SaveWriter w(conn, idscen, users, keys.written.size());
+    // Only water users that have a wn_water_users row hold results.
+    w.Table("wn_results", "the monthly needs", {"water_user", "num", "value", "unit"}, [&](CopyIn& c) {
+        for (std::size_t i = 0; i < users.size(); ++i) {
+            const TWaterUser& u = users[i];
+            if (IsStoredUser(u))
+                for (std::size_t m = 0; m < 12; ++m)
+                    c.Row(keys.geoIds[i], static_cast<int>(m) + 1, u.TblMonthNeeds[m], ResultUnit);
+        }
+    });
+    for (const auto& table : w.Written())
+        keys.written.push_back(table);
     t.Commit();
 }
 
-void SaveWnModelData(Connection& conn, int scenid, WaterUserList& users, RowWriter writer)
+SavedKeys SaveWnModelData(Connection& conn, int scenid, const WaterUserList& users)
 {
     Transaction t(conn, Transaction::Write);
     SaveWnScenario(conn, scenid);
-    SaveWnWaterUsers(conn, scenid, users, writer);
-    SaveWnResults(conn, scenid, users, writer);
+    SavedKeys keys = SaveWnWaterUsers(conn, scenid, users);
+    SaveWnResults(conn, scenid, users, keys);
     t.Commit();
+    return keys;
+}
+
+void ApplySavedKeys(WaterUserList& users, const SavedKeys& keys)
+{
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        TWaterUser& u = users[i];
+        if (IsStoredUser(u)) {
+            u.Geo_id = keys.geoIds[i];
+        } else if (u.Category == CatGroup) {
+            for (TWaterConsumptor& member : u.WatConsRec)
+                if (const auto it = keys.oldNew.find(member.CnsmpId); it != keys.oldNew.end())
+                    member.CnsmpId = it->second;
+        }
+    }
+    RenumberGroups(users);
+}
+
+void AnalyzeGrownTables(Connection& conn, const std::vector<std::pair<std::string, std::size_t>>& written)
+{
+    constexpr std::size_t MinRows = 1000;
+    std::string names;
+    for (const auto& [table, rows] : written)
+        if (rows > MinRows)
+            names += (names.empty() ? "'" : ", '") + table + "'";
+    if (names.empty())
+        return;
+    // The names are this program's own table names, never user input.
+    std::vector<std::pair<std::string, double>> counted;
+    {
+        Transaction t(conn, Transaction::Read);
+        for (const auto& row : t->exec("SELECT t, c.reltuples FROM unnest(ARRAY[" + names +
+                                       "]) AS t JOIN pg_class c ON c.oid = to_regclass(t)"))
+            counted.emplace_back(row[0].as<std::string>(), row[1].as<double>());
+        t.Commit();
+    }
+    std::string grown;
+    for (const auto& [table, statistics] : counted)
+        for (const auto& [name, rows] : written)
+            if (name == table && (statistics < 0 || static_cast<double>(rows) > 0.1 * statistics))
+                grown += (grown.empty() ? "" : ", ") + table;
+    if (grown.empty())
+        return;
+    conn.Progress("Updating the planner's statistics");
+    ExecTicking(conn, "ANALYZE " + grown);
 }
 
 void CheckSavable(Connection& conn, const WaterUserList& users)
@@ -327,21 +374,39 @@ void CheckSavable(Connection& conn, const WaterUserList& users)
     }
 }
 
+namespace {
+
+// After a commit: the statistics of the tables that grew, without holding the
+// save's transaction open for it. A failure here changes nothing of the save.
+void AnalyzeAfterCommit(Connection& conn, const SavedKeys& keys)
+{
+    try {
+        AnalyzeGrownTables(conn, keys.written);
+    } catch (const std::exception&) {
+        // The statistics stay as they were; autovacuum brings them up to date.
+    }
+}
+
+} // namespace
+
 void TKyWnScenario::SaveScenario(Connection& conn, WaterUserList& users)
 {
+    conn.Progress("Checking the scenario");
     CheckSavable(conn, users);
     TKyWnScenario work = *this;
-    WaterUserList list = users;
+    SavedKeys keys;
     try {
         Transaction t(conn, Transaction::Write);
         work.KySaveScenario(conn, true);
-        SaveWnModelData(conn, work.id, list);
+        keys = SaveWnModelData(conn, work.id, users);
+        conn.Progress("Committing");
         t.Commit();
     } catch (...) {
         RethrowAsUserError(conn);
     }
     *this = std::move(work);
-    users = std::move(list);
+    ApplySavedKeys(users, keys);
+    AnalyzeAfterCommit(conn, keys);
 }
 
 bool TKyWnScenario::SaveAsScenario(Connection& conn, WaterUserList& users,
@@ -350,8 +415,9 @@ bool TKyWnScenario::SaveAsScenario(Connection& conn, WaterUserList& users,
     TKyWnScenario work = *this;
     if (!choose(work))
         return false;
+    conn.Progress("Checking the scenario");
     CheckSavable(conn, users);
-    WaterUserList list = users;
+    SavedKeys keys;
     try {
         Transaction t(conn, Transaction::Write);
         if (!work.project)
@@ -359,13 +425,15 @@ bool TKyWnScenario::SaveAsScenario(Connection& conn, WaterUserList& users,
         if (work.project->id < 0)
             work.project = FindOrCreateProject(conn, *work.project);
         work.KySaveScenario(conn, false);
-        SaveWnModelData(conn, work.id, list);
+        keys = SaveWnModelData(conn, work.id, users);
+        conn.Progress("Committing");
         t.Commit();
     } catch (...) {
         RethrowAsUserError(conn);
     }
     *this = std::move(work);
-    users = std::move(list);
+    ApplySavedKeys(users, keys);
+    AnalyzeAfterCommit(conn, keys);
     return true;
 }
 

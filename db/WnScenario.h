@@ -6,6 +6,9 @@
 #include "db/Scenarios.h"
 
 #include <functional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velnor::db {
@@ -25,22 +28,34 @@ LookupTables LoadLookupTbls(Connection& conn);
 // Makes them the working reference tables (IndustRec, AnimalsRec, CropsRec, MetDataRec).
 void InstallLookupTables(LookupTables tables) noexcept;
 
-// How the model rows reach the server: multi-row INSERT statements with bound
-// parameters, or COPY (the default: the server parses no statement per row).
-// Both write the same rows in the open transaction.
-enum class RowWriter { Insert, Copy };
+// What a save gives the working list once it has committed: the new
+// gentities.id of every water user (by list position; 0 for groups), the old
+// identifiers' new ones (for group members), and the rows of each table.
+struct SavedKeys {
+    std::vector<int> geoIds;
+    std::unordered_map<int, int> oldNew;
+    std::vector<std::pair<std::string, std::size_t>> written;
+};
 
-// The model data of a scenario (the rows below `scenarios`), written into the
-// open transaction without committing: the wn_scenarios row, the water users
-// with their details, the groups and the results. Every water user gets its new
-// gentities.id as Geo_id, group members follow, and groups are renumbered above
-// the largest water-user identifier. Throws InputError for what could not be
-// read back: a group member that names no water user of the list, an animal,
+// The model data of a scenario (the rows below `scenarios`), streamed by binary
+// COPY into the command's write transaction without committing: the
+// wn_scenarios row, the water users with their details, the groups and the
+// results. The list is not changed: ApplySavedKeys gives it the new
+// identifiers after the commit. Throws InputError for what could not be read
+// back: a group member that names no water user of the list, an animal,
 // branch or crop that the database's reference tables do not hold.
 void SaveWnScenario(Connection& conn, int scenid);
-void SaveWnWaterUsers(Connection& conn, int idscen, WaterUserList& users, RowWriter writer = RowWriter::Copy);
-void SaveWnResults(Connection& conn, int idscen, const WaterUserList& users, RowWriter writer = RowWriter::Copy);
-void SaveWnModelData(Connection& conn, int scenid, WaterUserList& users, RowWriter writer = RowWriter::Copy);
+SavedKeys SaveWnWaterUsers(Connection& conn, int idscen, const WaterUserList& users);
+void SaveWnResults(Connection& conn, int idscen, const WaterUserList& users, SavedKeys& keys);
+SavedKeys SaveWnModelData(Connection& conn, int scenid, const WaterUserList& users);
+// Every water user takes its new gentities.id as Geo_id, group members
+// follow, and groups are renumbered above the largest water-user identifier.
+void ApplySavedKeys(WaterUserList& users, const SavedKeys& keys);
+// Refreshes the planner's statistics of the tables that grew by a large share
+// (more than 1000 rows and a tenth of what the statistics last counted, or
+// never counted), so that the next read of a scenario is not planned for nearly
+// empty tables. Outside any transaction: after the save's commit.
+void AnalyzeGrownTables(Connection& conn, const std::vector<std::pair<std::string, std::size_t>>& written);
 
 // The water users of a stored scenario, read in one snapshot with the given
 // reference tables:

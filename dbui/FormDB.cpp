@@ -13,13 +13,17 @@
 namespace velnor::dbui {
 
 // The wait cursor for as long as it lives, and, once the work has taken longer
-// than the form's delay, a progress dialog that says what is being done. No
-// cancel: the work runs on this thread to its end (or is rolled back on an error).
+// than the form's delay, a progress dialog over the main window that says which
+// step runs. The database work tells its step at least every tenth of a
+// second; each time the dialog is updated and the windows are repainted (input
+// waits). No cancel: the work runs on this thread to its end (or is rolled
+// back on an error).
 class ProgressFeedback {
 public:
     ProgressFeedback(TFormDB& form, const QString& title) : form_(form), title_(title)
     {
         form_.progressTexts_.clear();
+        form_.progressUpdates_.clear();
         QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         timer_.start();
         form_.ZConnection1.SetProgressHook([this](const std::string& what) { step(QString::fromStdString(what)); });
@@ -35,23 +39,35 @@ public:
 
     void step(const QString& what)
     {
-        if (!dialog_ && timer_.elapsed() >= form_.progressDelayMs) {
-            dialog_ = std::make_unique<QProgressDialog>(what, QString(), 0, 0, form_.parentWidget());
-            dialog_->setObjectName(QStringLiteral("ProgressDialog"));
-            dialog_->setWindowTitle(title_);
-            dialog_->setWindowModality(Qt::ApplicationModal);
-            dialog_->setMinimumDuration(0);
-            dialog_->setCancelButton(nullptr);
-            dialog_->show();
-        }
-        if (dialog_) {
+        if (!dialog_ && timer_.elapsed() >= form_.progressDelayMs)
+            open(what);
+        if (!dialog_)
+            return;
+        if (form_.progressTexts_.isEmpty() || form_.progressTexts_.last() != what)
             form_.progressTexts_ << what;
-            dialog_->setLabelText(what);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+        form_.progressUpdates_ << timer_.elapsed();
+        dialog_->setLabelText(what);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
 private:
+    void open(const QString& what)
+    {
+        QWidget* const main = form_.parentWidget() ? form_.parentWidget()->window() : nullptr;
+        dialog_ = std::make_unique<QProgressDialog>(what, QString(), 0, 0, main);
+        dialog_->setObjectName(QStringLiteral("ProgressDialog"));
+        dialog_->setWindowTitle(title_);
+        dialog_->setWindowModality(Qt::ApplicationModal);
+        dialog_->setMinimumDuration(0);
+        dialog_->setCancelButton(nullptr);
+        // Wide enough for the longest step, so that it does not change size.
+        dialog_->setMinimumWidth(dialog_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 72);
+        dialog_->adjustSize();
+        if (main) // over the middle of the main window, whatever the window manager does
+            dialog_->move(main->frameGeometry().center() - dialog_->rect().center());
+        dialog_->show();
+    }
+
     TFormDB& form_;
     QString title_;
     QElapsedTimer timer_;

@@ -49,14 +49,17 @@ public:
     QLocale::Language language = QLocale::system().language();
     // Work that takes longer than this shows a progress dialog.
     int progressDelayMs = 500;
-    // The texts the progress dialog showed during the last command.
+    // The texts the progress dialog showed during the last command, and when
+    // (milliseconds since the command began) it was updated.
     const QStringList& progressTexts() const { return progressTexts_; }
+    const QList<qint64>& progressUpdates() const { return progressUpdates_; }
 
 private:
     friend class ProgressFeedback;
     ui::AppServices& services_;
     std::function<void(const QString&)> setCaption_;
     QStringList progressTexts_;
+    QList<qint64> progressUpdates_;
 };
 
 } // namespace velnor::dbui

@@ -244,11 +244,42 @@ CREATE TABLE IF NOT EXISTS wn_results (
     PRIMARY KEY (water_user, num)
 );
 
+-- Saves that keep their own references ----------------------------------------
+--
+-- A save of this program writes a new scenario's rows with keys it has just
+-- drawn from the sequences and checked, all parents in its own transaction
+-- (invisible to every other session until the commit), and clears a version
+-- top-down, each level's rows by the keys of the parents it deleted the
+-- statement before. For such a transaction the reference triggers below have
+-- nothing to find, so they return at once. The transaction marks itself with
+-- wn_trust_this_transaction(), which only the owner and velnor_user may run:
+-- it sets a transaction-local value made from this transaction's id and a key
+-- that no user of the program can read, so no other session can set it. Every
+-- other writer is checked and cascaded as before.
+CREATE TABLE IF NOT EXISTS wn_trust_key (key text NOT NULL);
+REVOKE ALL ON wn_trust_key FROM PUBLIC;
+INSERT INTO wn_trust_key
+    SELECT md5(random()::text || clock_timestamp()::text || pg_backend_pid()::text)
+    WHERE NOT EXISTS (SELECT 1 FROM wn_trust_key);
+
+CREATE OR REPLACE FUNCTION wn_trusted() RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    SELECT coalesce(current_setting('velnor.trusted_write', true) =
+                    (SELECT md5(key || txid_current()::text) FROM hydro.wn_trust_key LIMIT 1), false)
+$$;
+
+CREATE OR REPLACE FUNCTION wn_trust_this_transaction() RETURNS void
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    SELECT set_config('velnor.trusted_write', (SELECT md5(key || txid_current()::text) FROM hydro.wn_trust_key LIMIT 1),
+                      true)
+$$;
+REVOKE EXECUTE ON FUNCTION wn_trust_this_transaction() FROM PUBLIC;
+
 -- A water user's gentities row goes with its wn_water_users row.
 CREATE OR REPLACE FUNCTION wn_water_users_drop_gentities() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM old_rows) THEN
+    IF NOT EXISTS (SELECT 1 FROM old_rows) OR hydro.wn_trusted() THEN
         RETURN NULL;
     END IF;
     DELETE FROM hydro.gentities g USING old_rows o WHERE g.id = o.id;
@@ -288,7 +319,7 @@ DECLARE
     found bigint;
     missing text;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM new_rows) THEN
+    IF hydro.wn_trusted() OR NOT EXISTS (SELECT 1 FROM new_rows) THEN
         RETURN NULL;
     END IF;
     -- One probe of the parent's key index per distinct key, locking what it
@@ -312,7 +343,7 @@ $$;
 CREATE OR REPLACE FUNCTION wn_delete_children() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM old_rows) THEN
+    IF hydro.wn_trusted() OR NOT EXISTS (SELECT 1 FROM old_rows) THEN
         RETURN NULL;
     END IF;
     EXECUTE format('DELETE FROM %I.%I c USING old_rows o WHERE c.%I = o.id', TG_TABLE_SCHEMA, TG_ARGV[0], TG_ARGV[1]);
@@ -429,6 +460,7 @@ BEGIN
         hydro.wn_farm_animal_water_needs, hydro.wn_industries, hydro.wn_industry_water_needs,
         hydro.wn_irrig_areas_crops, hydro.wn_irrig_area_crop_water_needs, hydro.wn_irrig_data, hydro.wn_groups,
         hydro.wn_users_groups, hydro.wn_results TO velnor_user;
+    GRANT EXECUTE ON FUNCTION hydro.wn_trust_this_transaction() TO velnor_user;
     GRANT USAGE ON SEQUENCE hydro.projects_id, hydro.scenarios_id, hydro.gentities_id, hydro.wn_urban_areas_id,
         hydro.wn_farms_animals_id, hydro.wn_industries_id, hydro.wn_irrig_areas_crops_id, hydro.wn_groups_id,
         hydro.wn_users_groups_id_seq TO velnor_user;

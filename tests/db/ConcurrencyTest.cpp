@@ -131,8 +131,8 @@ TEST_F(ConcurrencyTest, OfTwoSavesOfOneVersionTheSecondIsRefusedAndToldWhoSavedF
     std::thread other;
     std::exception_ptr otherError;
     bool started = false;
-    first->SetProgressHook([&](const std::string&) {
-        if (started)
+    first->SetProgressHook([&](const std::string& what) {
+        if (started || what.rfind("Writing", 0) != 0) // the version is locked by then
             return;
         started = true;
         other = std::thread([&] {

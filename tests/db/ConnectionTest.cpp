@@ -1,6 +1,10 @@
 #include "DbFixture.h"
 
+#include "db/Copy.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace velnor::db::test {
 
@@ -64,7 +68,7 @@ TEST_F(BrokenConnectionTest, NoTransactionOutlivesItsCommandAndIsAliveNoticesABr
     EXPECT_FALSE(Conn().IsAlive());
 }
 
-TEST_F(BrokenConnectionTest, LongWorkTellsItsProgress)
+TEST_F(BrokenConnectionTest, LongWorkTellsItsProgressStepByStepAndWhileItWaits)
 {
     std::vector<std::string> steps;
     Conn().SetProgressHook([&](const std::string& what) { steps.push_back(what); });
@@ -72,12 +76,20 @@ TEST_F(BrokenConnectionTest, LongWorkTellsItsProgress)
     TKyWnScenario scen;
     SaveAsNew(Conn(), scen, "P", "S");
     ASSERT_FALSE(steps.empty());
-    EXPECT_NE(steps.front().find("Writing"), std::string::npos);
+    EXPECT_EQ(steps.front(), "Checking the scenario");
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "Writing the monthly needs (table 14 of 14)"), steps.end());
     steps.clear();
     TKyWnScenario loaded;
     loaded.LoadScenario(Conn(), scen.id, WatUserRec);
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front(), "Reading reference tables");
+
+    // A statement the server works on for a while: the step is told again
+    // at least every tenth of a second meanwhile.
+    steps.clear();
+    Conn().Progress("Waiting");
+    ExecTicking(Conn(), "SELECT pg_sleep(0.6)");
+    EXPECT_GE(std::count(steps.begin(), steps.end(), "Waiting"), 5);
 }
 
 } // namespace velnor::db::test

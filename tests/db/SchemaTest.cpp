@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace velnor::db::test {
 namespace {
@@ -124,6 +125,74 @@ TEST_F(SchemaTest, ADeleteOfAParentWaitsForAnInsertThatReliesOnItThenTakesItsRow
     EXPECT_EQ(SqlState(DbName(), "DELETE FROM wn_water_users WHERE id = " + user), "");
     EXPECT_EQ(Count("wn_results", "water_user = " + user), 0);
     EXPECT_EQ(Count("gentities", "id = " + user), 0);
+}
+
+// A save keeps its own references (the triggers return at once for it); no
+// other session can make its rows pass unchecked, and a row another session
+// adds under a version being cleared is taken along or refused, never left.
+TEST_F(SchemaTest, NoOtherSessionSkipsTheChecksAndClearingLeavesNoOrphanOfTheirs)
+{
+    FillScenario();
+    TKyWnScenario scen;
+    SaveAsNew(Conn(), scen, "P", "S");
+    EXPECT_EQ(SqlState(DbName(), "SET LOCAL velnor.trusted_write = 'anything';"
+                                 "INSERT INTO wn_results VALUES (77777, 1, 1.0, 15)"),
+              "23503");
+    // Only the program's role may mark a transaction as keeping its own references.
+    Sql("CREATE ROLE " + DbName() + "_x LOGIN; GRANT USAGE ON SCHEMA hydro TO " + DbName() + "_x");
+    try {
+        pqxx::connection c("dbname=" + DbName() + " user=" + DbName() + "_x");
+        pqxx::work w(c);
+        w.exec("SELECT hydro.wn_trust_this_transaction()");
+        ADD_FAILURE() << "a role without velnor_user marked its transaction";
+    } catch (const pqxx::insufficient_privilege&) {
+    }
+    EXPECT_EQ(SqlState(DbName(), "SELECT * FROM wn_trust_key"), "") << "the owner reads it";
+
+    // Their row under a water user of the version, not committed when the
+    // Save that clears the version begins: the clearing waits, then takes it.
+    const std::string user = std::to_string(Scalar("SELECT min(id) FROM wn_water_users"));
+    pqxx::connection other("dbname=" + DbName());
+    auto w = std::make_unique<pqxx::work>(other);
+    w->exec("SET search_path TO hydro, public");
+    w->exec("INSERT INTO wn_results VALUES (" + user + ", 13, 1.0, 15)");
+    std::exception_ptr saveError;
+    std::thread save([&] {
+        try {
+            scen.SaveScenario(Conn(), WatUserRec);
+        } catch (...) {
+            saveError = std::current_exception();
+        }
+    });
+    for (int k = 0; k < 200 && Scalar("SELECT count(*) FROM pg_locks WHERE NOT granted") == 0; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    w->commit();
+    w.reset();
+    save.join();
+    if (saveError)
+        std::rethrow_exception(saveError);
+    EXPECT_EQ(Count("wn_results", "water_user = " + user), 0);
+
+    // Their row under a water user the clearing has deleted but not yet
+    // committed: it waits for the commit, then finds no parent.
+    const std::string next = std::to_string(Scalar("SELECT min(id) FROM wn_water_users"));
+    std::string state = "not run";
+    std::thread late;
+    bool started = false;
+    Conn().SetProgressHook([&](const std::string& what) {
+        if (started || what.rfind("Writing the names", 0) != 0)
+            return;
+        started = true;
+        late = std::thread([&] { state = SqlState(DbName(), "INSERT INTO wn_results VALUES (" + next + ", 13, 1.0, 15)"); });
+        for (int k = 0; k < 200 && Scalar("SELECT count(*) FROM pg_locks WHERE NOT granted") == 0; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    scen.SaveScenario(Conn(), WatUserRec);
+    late.join();
+    EXPECT_EQ(state, "23503");
+    EXPECT_EQ(Count("wn_results", "water_user = " + next), 0);
+    EXPECT_EQ(Count("wn_water_users", "id NOT IN (SELECT id FROM gentities)"), 0);
+    Sql("DROP OWNED BY " + DbName() + "_x; DROP ROLE " + DbName() + "_x");
 }
 
 TEST_F(SchemaTest, ClearingASavedScenarioLeavesNoRowBehind)

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace velnor::dbui::test {
@@ -58,11 +59,21 @@ TEST_F(FormsDbTest, WholeFlowSaveAsEditSaveNewOpen)
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Base *"));
     prompter.clear();
     formDB->progressDelayMs = 0; // the progress dialog at once
+    QRect dialogAt, mainAt;
+    QTimer::singleShot(0, main.get(), [&] {
+        if (auto* d = main->findChild<QProgressDialog*>()) {
+            dialogAt = d->frameGeometry();
+            mainAt = main->frameGeometry();
+        }
+    });
     main->SelSave();
+    ASSERT_TRUE(dialogAt.isValid()) << "the progress dialog did not show while the events ran";
+    EXPECT_LE((dialogAt.center() - mainAt.center()).manhattanLength(), 10) << "over the middle of the main window";
     EXPECT_TRUE(prompter.shown.empty()) << "a second save shows nothing";
     ASSERT_FALSE(formDB->progressTexts().isEmpty());
-    EXPECT_TRUE(formDB->progressTexts().first().startsWith(QStringLiteral("Writing")))
-        << formDB->progressTexts().first().toStdString();
+    EXPECT_EQ(formDB->progressTexts().first(), QStringLiteral("Checking the scenario"));
+    EXPECT_TRUE(formDB->progressTexts().contains(QStringLiteral("Writing the monthly needs (table 14 of 14)")))
+        << formDB->progressTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(main->findChild<QProgressDialog*>(), nullptr) << "gone when the save ends";
     formDB->progressDelayMs = 1000000;
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Base"));
