@@ -40,20 +40,6 @@ const auto& ReferenceRow(const Table& table, int position, const char* what, int
     return table[static_cast<std::size_t>(position)];
 }
 
-// Need of a month in hm3 from units x value per unit, by category.
-double MonthNeedHm3(int category, double unitsTimesValue)
-{
-    switch (category) {
-    case CatWaterSupply:
-    case CatFarming:
-        return LitresPerDayToHm3(unitsTimesValue);
-    case CatIrrigation:
-        return unitsTimesValue / MmTimes1000m2PerHm3;
-    default:
-        return unitsTimesValue;
-    }
-}
-
 double YearNeedHm3(int category, int n, const Months& perUnit)
 {
     double year = 0;
@@ -123,17 +109,19 @@ void CropNeeds(TWaterConsumptor& c, const Months& eto, int semd)
 using U = TWaterUserFields;
 
 // Every evaluation method's series: its inputs first, then what it stores besides.
-constexpr MeteoSeries PenmanSeries[] = {{&U::TblMnthMinT, 1, "Min Temp.(C)"},
-                                        {&U::TblMnthMaxT, 2, "Max Temp.(C)"},
-                                        {&U::TblRelHum, 3, "Rel.Humidity"},
-                                        {&U::TblRelSun, 4, "Rel.Sunshine"},
-                                        {&U::TblWindSp, 5, "Wnd.Speed (m/s)"}};
-constexpr MeteoSeries ModBlaneySeries[] = {{&U::TblMnthMinT, 1, "Temperature (C)"},
-                                           {&U::TblRelHum, 3, "Rel.Humidity"},
-                                           {&U::TblRelSun, 4, "Rel.Sunshine"},
-                                           {&U::TblWindSp, 5, "Wnd.Speed (m/s)"}};
-constexpr MeteoSeries BlaneySeries[] = {{&U::TblMnthMinT, 1, "Temperature (C)"}};
-constexpr MeteoSeries EmpiricalSeries[] = {{&U::TblMnthMinT, 6, "Heat index"}, {&U::TblRelHum, 3, nullptr}};
+using K = MeteoKind;
+constexpr MeteoSeries PenmanSeries[] = {{&U::TblMnthMinT, 1, "Min Temp.(C)", K::Temperature},
+                                        {&U::TblMnthMaxT, 2, "Max Temp.(C)", K::Temperature},
+                                        {&U::TblRelHum, 3, "Rel.Humidity", K::Humidity},
+                                        {&U::TblRelSun, 4, "Rel.Sunshine", K::Sunshine},
+                                        {&U::TblWindSp, 5, "Wnd.Speed (m/s)", K::WindSpeed}};
+constexpr MeteoSeries ModBlaneySeries[] = {{&U::TblMnthMinT, 1, "Temperature (C)", K::Temperature},
+                                           {&U::TblRelHum, 3, "Rel.Humidity", K::Humidity},
+                                           {&U::TblRelSun, 4, "Rel.Sunshine", K::Sunshine},
+                                           {&U::TblWindSp, 5, "Wnd.Speed (m/s)", K::WindSpeed}};
+constexpr MeteoSeries BlaneySeries[] = {{&U::TblMnthMinT, 1, "Temperature (C)", K::Temperature}};
+constexpr MeteoSeries EmpiricalSeries[] = {{&U::TblMnthMinT, 6, "Heat index", K::HeatIndex},
+                                           {&U::TblRelHum, 3, nullptr, K::ClimaticZone}};
 
 struct MethodTable {
     std::span<const MeteoSeries> stored;
@@ -167,6 +155,19 @@ void RefreshGroups(WaterUserList& users)
 }
 
 } // namespace
+
+double MonthNeedHm3(int category, double unitsTimesValue)
+{
+    switch (category) {
+    case CatWaterSupply:
+    case CatFarming:
+        return LitresPerDayToHm3(unitsTimesValue);
+    case CatIrrigation:
+        return unitsTimesValue / MmTimes1000m2PerHm3;
+    default:
+        return unitsTimesValue;
+    }
+}
 
 std::span<const MeteoSeries> MethodInputs(int method)
 {
@@ -378,6 +379,9 @@ void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, 
         Empirical(SeriesMonths(TblMeteoData, 0), TblMonthEvap, arid);
         break;
     }
+    for (double& v : TblMonthEvap)
+        if (v < 0)
+            v = 0;
 }
 
 void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, std::string_view Toponym,

@@ -336,6 +336,7 @@ void TFormIrigData::CheckInputs() const
         for (int c = 1; c <= columns; ++c) {
             MeteoCell cell;
             const QString text = Cell(*StrGrdMonthsTemp, c, m);
+            cell.empty = text.trimmed().isEmpty();
             if (empirical) {
                 if (const WholeEntry whole = IntEntry(text))
                     cell.value = *whole;
@@ -349,8 +350,9 @@ void TFormIrigData::CheckInputs() const
     const int zone = CmbClima->currentIndex() + 1;
     const auto failure = CheckMeteoEntry(MethodCode(FMethod), rows, empirical ? Entry() : RealEntry(EdtPhi->text()),
                                          zone > 0 ? WholeEntry(zone) : WholeEntry());
+    // The refused cell or value is named as velnor-cli eto names it.
     if (failure)
-        throw InputError(CheckText(*failure).toStdString());
+        throw InputError((CheckText(*failure) + (failure->detail.empty() ? QString() : "\n" + QString::fromStdString(failure->detail))).toStdString());
 }
 
 void TFormIrigData::BtnOkClick()
