@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/ExchangeRead.h"
 #include "cli/Meteo.h"
 #include "cli/NeedsTable.h"
 #include "cli/Options.h"
@@ -365,6 +366,8 @@ void AddEntry(WaterUserList& users, const json& entry, Built& built)
     // The group panel offers "new Group" as the name; the other editors start empty.
     std::string toponym = categoryId == CatGroup ? "new Group" : "";
     toponym = TextField(entry, "toponym", toponym, "the water user's name");
+    if (const auto bad = CheckToponym(ShortString<120>(toponym).str()))
+        throw InputError("\"toponym\": " + *bad);
     int id = 0;
     if (entry.contains("id")) {
         const auto given = WholeNumber(entry["id"]);
@@ -459,8 +462,13 @@ json ReadScenario(const std::string& path)
 std::string EntryName(const json& entry, std::size_t n)
 {
     std::string name = "Water user " + std::to_string(n);
-    if (entry.is_object() && entry.contains("toponym") && entry["toponym"].is_string())
-        name += " (\"" + entry["toponym"].get<std::string>() + "\")";
+    if (entry.is_object() && entry.contains("toponym") && entry["toponym"].is_string()) {
+        std::string toponym = entry["toponym"].get<std::string>();
+        // A NUL character would end the message where it stands.
+        for (std::size_t at = toponym.find('\0'); at != std::string::npos; at = toponym.find('\0', at + 2))
+            toponym.replace(at, 1, "\\0");
+        name += " (\"" + toponym + "\")";
+    }
     return name;
 }
 
@@ -498,15 +506,23 @@ WaterUserList BuildScenario(const nlohmann::json& scenario)
 
 void ComputeCommand(const std::vector<std::string>& args, std::ostream& out)
 {
-    const Options options(args, {"unit", "export", "code-page"}, {});
+    const Options options(args, {"unit", "export", "code-page"}, {"cut"});
     if (options.positional().size() != 1)
-        throw InputError("Usage: velnor-cli compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin] "
+        throw InputError("Usage: velnor-cli compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin [--cut]] "
                          "[--code-page NAME]");
     const bool m3 = ParseUnit(options);
     ApplyCodePage(options);
+    const auto exportPath = options.value("export");
+    if (options.flag("cut") && !exportPath)
+        throw InputError("--cut is for --export only");
     const WaterUserList users = BuildScenario(ReadScenario(options.positional()[0]));
-    if (const auto exportPath = options.value("export"))
-        WriteExchangeFile(*exportPath, users);
+    if (exportPath) {
+        const bool cut = options.flag("cut");
+        if (const std::vector<std::string> misfits = ExchangeFileMisfits(users); !misfits.empty() && !cut)
+            throw InputError("The exchange file cannot hold these water users whole; nothing was written "
+                             "(--cut writes them with what fits):\n" + MisfitsText(misfits));
+        WriteExchangeFile(*exportPath, users, cut ? CutUsers::Cut : CutUsers::Refuse);
+    }
     std::ostringstream table;
     WriteNeedsTable(table, users, m3);
     out << table.str();
@@ -528,7 +544,7 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             throw InputError("Usage: velnor-cli report FILE.bin [--unit hm3|m3] [--code-page NAME]");
         const bool m3 = ParseUnit(options);
         ApplyCodePage(options);
-        const WaterUserList users = ReadExchangeFile(options.positional()[0]);
+        const WaterUserList users = ReadExchangeFileReporting(options.positional()[0], err);
         std::ostringstream table;
         WriteNeedsTable(table, users, m3);
         out << table.str();

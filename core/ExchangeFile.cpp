@@ -1,6 +1,8 @@
 #include "ExchangeFile.h"
 
+#include "Checks.h"
 #include "Errors.h"
+#include "RcrdFuncs.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +14,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -216,7 +220,16 @@ TWaterUser DecodeUser(const Record& rec, std::size_t recordIndex)
     CopyWatUserRec(st, user);
     if (!UserFinite(user, user.WatConsRec.size()))
         Refuse(recordIndex, "a value is not a finite number.");
+    if (auto failure = CheckStoredUser(user))
+        Refuse(recordIndex, *failure);
     return user;
+}
+
+// What concerns the whole list, once every record has passed its own checks.
+void CheckList(const WaterUserList& users)
+{
+    if (auto failure = FindStoredUsersFailure(users, false))
+        Refuse(failure->position, failure->message);
 }
 
 void CheckSignature(const char* first4, std::size_t available)
@@ -283,17 +296,32 @@ private:
     bool committed_ = false;
 };
 
-// A slot without units ends a reader's list, so consumptors without units (they add
-// nothing to any need) are written after the others: a reader then leaves out only
-// them, never a consumptor with units that followed one.
-const TWaterUser& WithUnitsFirst(const TWaterUser& user, TWaterUser& scratch)
+bool Fits(const TWaterUser& user)
 {
-    const auto hasUnits = [](const TWaterConsumptor& c) { return c.UnitsNum != 0; };
-    if (std::is_partitioned(user.WatConsRec.begin(), user.WatConsRec.end(), hasUnits))
-        return user;
-    scratch = user;
-    std::stable_partition(scratch.WatConsRec.begin(), scratch.WatConsRec.end(), hasUnits);
-    return scratch;
+    return user.WatConsRec.size() <= static_cast<std::size_t>(ExchangeSlots) &&
+           std::none_of(user.WatConsRec.begin(), user.WatConsRec.end(),
+                        [](const TWaterConsumptor& c) { return c.UnitsNum == 0; });
+}
+
+// The list to write: as given, or cut to what the file holds; refused when it
+// holds what reading would refuse.
+template <typename Write>
+void WithListToWrite(const WaterUserList& users, CutUsers cut, Write&& write)
+{
+    const bool allFit = std::all_of(users.begin(), users.end(), Fits);
+    if (!allFit && cut == CutUsers::Refuse)
+        throw InputError("The exchange file cannot hold these water users whole; nothing was written:\n" +
+                         MisfitsText(ExchangeFileMisfits(users)));
+    if (allFit) {
+        if (auto failure = CheckStoredUsers(users))
+            throw InputError(*failure);
+        write(users);
+        return;
+    }
+    const WaterUserList cutUsers = CutToExchangeFile(users);
+    if (auto failure = CheckStoredUsers(cutUsers))
+        throw InputError(*failure);
+    write(cutUsers);
 }
 
 template <typename Sink>
@@ -301,11 +329,10 @@ void EncodeAll(const WaterUserList& users, Sink&& sink)
 {
     auto rec = std::make_unique<Record>();
     std::size_t index = 0;
-    TWaterUser scratch;
     for (const TWaterUser& user : users) {
         ++index;
         TWaterUserSt st;
-        CopyWatUserRec(WithUnitsFirst(user, scratch), st);
+        CopyWatUserRec(user, st);
         // Reading refuses such a file, so it is never written.
         if (!UserFinite(st, UsedSlots(st)))
             throw InputError("Water user " + std::to_string(index) + " (\"" + user.Toponym.str() +
@@ -334,11 +361,99 @@ void CopyWatUserRec(const TWaterUserSt& from, TWaterUser& to)
     CopyArrayWatConsRec(slots, to.WatConsRec);
 }
 
-std::string SerializeExchangeData(const WaterUserList& users)
+std::vector<std::string> ExchangeFileMisfits(const WaterUserList& users)
+{
+    std::vector<std::string> misfits;
+    for (const TWaterUser& user : users) {
+        if (Fits(user))
+            continue;
+        std::string line = DescribeWaterUser(user) + ":";
+        const std::size_t n = user.WatConsRec.size();
+        if (n > static_cast<std::size_t>(ExchangeSlots))
+            line += " " + std::to_string(n) + " consumptors, of which the file holds " + std::to_string(ExchangeSlots);
+        std::string without;
+        std::size_t count = 0;
+        for (const TWaterConsumptor& c : user.WatConsRec)
+            if (c.UnitsNum == 0 && ++count <= 5)
+                without += (count > 1 ? ", " : "") + std::to_string(c.CnsmpId);
+        if (count > 5)
+            without += ", ...";
+        if (count > 0)
+            line += std::string(n > static_cast<std::size_t>(ExchangeSlots) ? ";" : "") + " " + std::to_string(count) +
+                    (count == 1 ? " consumptor" : " consumptors") + " without units (id " + without +
+                    "), which the file cannot hold";
+        misfits.push_back(std::move(line));
+    }
+    return misfits;
+}
+
+std::string MisfitsText(const std::vector<std::string>& misfits, std::size_t shown)
+{
+    std::string text;
+    for (std::size_t i = 0; i < misfits.size() && i < shown; ++i)
+        text += (i ? "\n" : "") + misfits[i];
+    if (misfits.size() > shown)
+        text += "\n... and " + std::to_string(misfits.size() - shown) + " more";
+    return text;
+}
+
+WaterUserList CutToExchangeFile(const WaterUserList& users)
+{
+    if (auto failure = CheckStoredUsers(users))
+        throw InputError(*failure);
+    WaterUserList work = users;
+    // The users taken from the work list: the misfits and the groups holding them.
+    std::unordered_set<int> recomputed;
+    {
+        const GroupRefreshBatch batch(work);
+        for (const TWaterUser& user : users) {
+            if (Fits(user) || user.Category == CatGroup)
+                continue;
+            ConsumptorList kept;
+            for (const TWaterConsumptor& c : user.WatConsRec)
+                if (c.UnitsNum != 0 && kept.size() < static_cast<std::size_t>(ExchangeSlots))
+                    kept.push_back(c);
+            recomputed.insert(user.Geo_id);
+            for (const TWaterUser* group : users.groupsHolding(user.Geo_id))
+                recomputed.insert(group->Geo_id);
+            ExToIntRec(work, kept, user.Category, user.Toponym.str(), user.Geo_id, FindWatUsIndxId(work, user.Geo_id));
+        }
+        // Groups take their members' new needs, as the group panel stores them.
+        for (const TWaterUser& user : users) {
+            if (user.Category != CatGroup || (Fits(user) && !recomputed.count(user.Geo_id)))
+                continue;
+            recomputed.insert(user.Geo_id);
+            const int at = FindWatUsIndxId(work, user.Geo_id);
+            if (at == NotFound)
+                continue; // left without members, and dropped
+            const ConsumptorList members = work[static_cast<std::size_t>(at)].WatConsRec;
+            ConsumptorList cons;
+            for (const TWaterConsumptor& m : members)
+                if (cons.size() < static_cast<std::size_t>(ExchangeSlots))
+                    AddExRecGrpAt(cons, work, m.CnsmpId, FindWatUsIndxId(work, m.CnsmpId), static_cast<int>(cons.size()));
+            ExToIntRec(work, cons, CatGroup, user.Toponym.str(), user.Geo_id, at);
+        }
+    }
+    // The batch summed every group afresh; the others keep their stored totals.
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        const TWaterUser& w = std::as_const(work)[i];
+        if (w.Category != CatGroup || recomputed.count(w.Geo_id))
+            continue;
+        const TWaterUser& stored = users[static_cast<std::size_t>(FindWatUsIndxId(users, w.Geo_id))];
+        TWaterUser& group = work.needsOf(i);
+        group.YearNeeds = stored.YearNeeds;
+        group.TblMonthNeeds = stored.TblMonthNeeds;
+    }
+    return work;
+}
+
+std::string SerializeExchangeData(const WaterUserList& users, CutUsers cut)
 {
     std::string bytes;
-    bytes.reserve(users.size() * ExchangeRecordSize);
-    EncodeAll(users, [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
+    WithListToWrite(users, cut, [&bytes](const WaterUserList& list) {
+        bytes.reserve(list.size() * ExchangeRecordSize);
+        EncodeAll(list, [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
+    });
     return bytes;
 }
 
@@ -353,14 +468,17 @@ WaterUserList ParseExchangeData(std::string_view bytes)
         std::memcpy(rec->data(), bytes.data() + i * ExchangeRecordSize, ExchangeRecordSize);
         users.append(DecodeUser(*rec, i));
     }
+    CheckList(users);
     return users;
 }
 
-void WriteExchangeFile(const std::string& path, const WaterUserList& users)
+void WriteExchangeFile(const std::string& path, const WaterUserList& users, CutUsers cut)
 {
-    TempFile file(path);
-    EncodeAll(users, [&](const char* data, std::size_t size) { file.write(data, size, path); });
-    file.commit(path);
+    WithListToWrite(users, cut, [&path](const WaterUserList& list) {
+        TempFile file(path);
+        EncodeAll(list, [&](const char* data, std::size_t size) { file.write(data, size, path); });
+        file.commit(path);
+    });
 }
 
 WaterUserList ReadExchangeFile(const std::string& path, std::size_t* ignoredBytes)
@@ -390,6 +508,7 @@ WaterUserList ReadExchangeFile(const std::string& path, std::size_t* ignoredByte
     }
     if (in.bad())
         throw IoError(SystemError("Unable to read file", path));
+    CheckList(users);
     if (ignoredBytes)
         *ignoredBytes = trailing;
     return users;
