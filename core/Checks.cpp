@@ -5,6 +5,7 @@
 #include "core/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -143,10 +144,11 @@ MeteoBounds BoundsOf(MeteoKind kind)
     }
 }
 
-} // namespace
-
-std::optional<CheckMessage> CheckMeteoEntry(int method, const std::vector<std::vector<MeteoCell>>& rows,
-                                            std::optional<double> latitude, WholeEntry zone)
+// The checks of meteorological data over any grid of cells: rows() months,
+// size(m) cells in month m, cell(m, c).
+template <typename Grid>
+std::optional<CheckMessage> CheckMeteoGrid(int method, const Grid& grid, std::optional<double> latitude,
+                                           WholeEntry zone)
 {
     const bool empirical = method == MethEmpirical;
     if (!empirical && !(latitude && *latitude >= MinLatitude && *latitude <= MaxLatitude))
@@ -155,21 +157,21 @@ std::optional<CheckMessage> CheckMeteoEntry(int method, const std::vector<std::v
     const auto data = [](const char* text, std::string detail) { return CheckMessage{text, 0, std::move(detail)}; };
     const std::span<const MeteoSeries> series = MethodInputs(method);
     const std::size_t columns = series.size();
-    if (rows.size() != 12)
-        return data(MeteoDataMessage, "12 months of data expected, " + std::to_string(rows.size()) + " given");
+    if (grid.rows() != 12)
+        return data(MeteoDataMessage, "12 months of data expected, " + std::to_string(grid.rows()) + " given");
     const auto where = [](std::size_t m, std::size_t c) {
         return "month " + std::to_string(m + 1) + ", column " + std::to_string(c + 1);
     };
     for (std::size_t m = 0; m < 12; ++m) {
         // An empty cell would move the values after it one column to the left.
-        for (std::size_t c = 0; c < rows[m].size(); ++c)
-            if (rows[m][c].empty)
+        for (std::size_t c = 0; c < grid.size(m); ++c)
+            if (grid.cell(m, c).empty)
                 return data(MeteoDataMessage, where(m, c) + " is empty");
-        if (rows[m].size() != columns)
+        if (grid.size(m) != columns)
             return data(MeteoDataMessage, "month " + std::to_string(m + 1) + ": " + std::to_string(columns) +
-                                              " values expected, " + std::to_string(rows[m].size()) + " given");
+                                              " values expected, " + std::to_string(grid.size(m)) + " given");
         for (std::size_t c = 0; c < columns; ++c) {
-            const MeteoCell& cell = rows[m][c];
+            const MeteoCell cell = grid.cell(m, c);
             if (cell.outOfRange)
                 return data(MeteoDataMessage, where(m, c) + " is out of range");
             if (!cell.value || !std::isfinite(*cell.value) || (empirical && !cell.integral))
@@ -180,7 +182,7 @@ std::optional<CheckMessage> CheckMeteoEntry(int method, const std::vector<std::v
         return Message(ClimaticZoneMessage);
     for (std::size_t m = 0; m < 12; ++m)
         for (std::size_t c = 0; c < columns; ++c) {
-            const double v = *rows[m][c].value;
+            const double v = *grid.cell(m, c).value;
             const MeteoBounds b = BoundsOf(series[c].kind);
             if (v < b.low)
                 return data(b.belowText, where(m, c) + ": " + FormatGeneral(v) + " is below " + FormatGeneral(b.low));
@@ -189,9 +191,25 @@ std::optional<CheckMessage> CheckMeteoEntry(int method, const std::vector<std::v
         }
     if (empirical)
         for (std::size_t m = 0; m < 12; ++m)
-            if (const double v = *rows[m][0].value; v < 1 || v > 3)
+            if (const double v = *grid.cell(m, 0).value; v < 1 || v > 3)
                 return data(HeatIndexMessage, where(m, 0) + ": " + FormatGeneral(v));
     return std::nullopt;
+}
+
+// Rows of cells as read from a form or a text.
+struct CellRows {
+    const std::vector<std::vector<MeteoCell>>& rows_;
+    std::size_t rows() const { return rows_.size(); }
+    std::size_t size(std::size_t m) const { return rows_[m].size(); }
+    const MeteoCell& cell(std::size_t m, std::size_t c) const { return rows_[m][c]; }
+};
+
+} // namespace
+
+std::optional<CheckMessage> CheckMeteoEntry(int method, const std::vector<std::vector<MeteoCell>>& rows,
+                                            std::optional<double> latitude, WholeEntry zone)
+{
+    return CheckMeteoGrid(method, CellRows{rows}, latitude, zone);
 }
 
 std::optional<std::string> CheckToponym(std::string_view toponym)
@@ -221,12 +239,14 @@ Entry EntryOf(double v)
     return std::isfinite(v) ? Entry(v) : Entry();
 }
 
-std::vector<Entry> EntriesOf(std::span<const double> values)
+// The first N values as the entry checks take them; not a number is no entry.
+template <std::size_t N, std::size_t M>
+std::array<Entry, N> EntriesOf(const std::array<double, M>& values)
 {
-    std::vector<Entry> entries;
-    entries.reserve(values.size());
-    for (const double v : values)
-        entries.push_back(EntryOf(v));
+    static_assert(N <= M);
+    std::array<Entry, N> entries;
+    for (std::size_t i = 0; i < N; ++i)
+        entries[i] = EntryOf(values[i]);
     return entries;
 }
 
@@ -315,7 +335,7 @@ UserCheck::Failure UserCheck::consumptor(std::size_t k)
     case CatFarming: {
         if (ReferencePosition(AnimalsRec, c.CnsmpId, FindAnimIndxId) == NotFound)
             return unknown(AnimalsRec.size());
-        const auto messages = CheckFarmEntry(true, c.UnitsNum, EntriesOf(c.TblConsp));
+        const auto messages = CheckFarmEntry(true, c.UnitsNum, EntriesOf<12>(c.TblConsp));
         if (!messages.empty())
             return fail(FirstOf(messages));
         break;
@@ -323,7 +343,8 @@ UserCheck::Failure UserCheck::consumptor(std::size_t k)
     case CatIndustry: {
         if (ReferencePosition(IndustRec, c.CnsmpId, FindIndIndxId) == NotFound)
             return unknown(IndustRec.size());
-        const auto messages = CheckIndustryEntry(true, c.UnitsNum, EntriesOf(c.TblIntake), EntriesOf(c.TblDisch));
+        const auto messages =
+            CheckIndustryEntry(true, c.UnitsNum, EntriesOf<12>(c.TblIntake), EntriesOf<12>(c.TblDisch));
         if (!messages.empty())
             return fail(FirstOf(messages));
         if (auto bad = months("consumption", c.TblConsp))
@@ -334,7 +355,7 @@ UserCheck::Failure UserCheck::consumptor(std::size_t k)
         if (ReferencePosition(CropsRec, c.CnsmpId, FindCropIndxId) == NotFound)
             return unknown(CropsRec.size());
         const auto messages =
-            CheckCropEntry(true, c.UnitsNum, c.Sem_day, EntriesOf(std::span<const double>(c.TblKc).first(7)));
+            CheckCropEntry(true, c.UnitsNum, c.Sem_day, EntriesOf<7>(c.TblKc));
         if (!messages.empty())
             return fail(FirstOf(messages));
         if (auto bad = months("crop water need", c.TblConsp))
@@ -358,8 +379,9 @@ UserCheck::Failure UserCheck::units() const
     const int units = user_.UnitsNum;
     if (user_.Category == CatWaterSupply) {
         if (!user_.WatConsRec.empty())
-            return "holds " + std::to_string(user_.WatConsRec.size()) + " consumptor(s): a water-supply user holds none";
-        if (const auto failure = CheckWaterSupply(units, EntriesOf(user_.TblConsumpt)))
+            return "holds " + std::to_string(user_.WatConsRec.size()) +
+                   " consumptor(s): a water-supply user holds none";
+        if (const auto failure = CheckWaterSupply(units, EntriesOf<12>(user_.TblConsumpt)))
             return "population " + std::to_string(units) + ", consumption: " + MessageText(*failure);
         return std::nullopt;
     }
@@ -388,18 +410,21 @@ UserCheck::Failure UserCheck::meteo() const
     if (method < MethEmpirical || method > MethPenmanMonteith)
         return "method " + std::to_string(method) +
                ": must be 1 (empirical), 2 (Blaney-Criddle), 3 (modified Blaney-Criddle) or 4 (Penman-Monteith)";
-    const std::span<const MeteoSeries> inputs = MethodInputs(method);
-    std::vector<std::vector<MeteoCell>> rows(12);
-    for (std::size_t m = 0; m < 12; ++m) {
-        rows[m].reserve(inputs.size());
-        for (const MeteoSeries& series : inputs) {
+    // The stored series as the method's grid.
+    struct StoredRows {
+        const TWaterUser& user;
+        std::span<const MeteoSeries> inputs;
+        std::size_t rows() const { return 12; }
+        std::size_t size(std::size_t) const { return inputs.size(); }
+        MeteoCell cell(std::size_t m, std::size_t c) const
+        {
             MeteoCell cell;
-            const double v = (user_.*series.field)[m];
+            const double v = (user.*inputs[c].field)[m];
             cell.value = v;
             cell.integral = std::isfinite(v) && v == std::trunc(v);
-            rows[m].push_back(cell);
+            return cell;
         }
-    }
+    };
     WholeEntry zone;
     if (method == MethEmpirical) {
         const double stored = user_.TblRelHum[0];
@@ -407,8 +432,8 @@ UserCheck::Failure UserCheck::meteo() const
             zone = static_cast<int>(stored);
     }
     const auto failure =
-        CheckMeteoEntry(method, rows, method == MethEmpirical ? std::nullopt : std::optional<double>(user_.Latitude),
-                        zone);
+        CheckMeteoGrid(method, StoredRows{user_, MethodInputs(method)},
+                       method == MethEmpirical ? std::nullopt : std::optional<double>(user_.Latitude), zone);
     if (!failure)
         return std::nullopt;
     std::string text = "meteorological data: " + MessageText(*failure);
@@ -562,28 +587,33 @@ std::optional<StoredUsersFailure> FindStoredUsersFailure(const WaterUserList& us
             if (auto failure = CheckStoredUser(users[i]))
                 return StoredUsersFailure{i, std::move(*failure)};
 
+    std::unordered_set<int> seen;
     for (std::size_t i = 0; i < n; ++i) {
         const TWaterUser& user = users[i];
-        const auto fail = [&](const std::string& rule) { return StoredUsersFailure{i, DescribeWaterUser(user) + ": " + rule}; };
+        const auto fail = [&](const std::string& rule) {
+            return StoredUsersFailure{i, DescribeWaterUser(user) + ": " + rule};
+        };
         // The last user with an identifier is the one lookups find.
         if (users.findLast(user.Geo_id) != static_cast<int>(i))
             return fail("id " + std::to_string(user.Geo_id) + " is used by a later water user too");
         if (user.Category != CatGroup)
             continue;
-        std::unordered_set<int> seen;
+        seen.clear();
         Months months{};
         double year = 0;
         for (std::size_t k = 0; k < user.WatConsRec.size(); ++k) {
             const int id = user.WatConsRec[k].CnsmpId;
-            const std::string member = "member " + std::to_string(k + 1) + " (id " + std::to_string(id) + ")";
+            const auto member = [&](const char* rule) {
+                return fail("member " + std::to_string(k + 1) + " (id " + std::to_string(id) + "): " + rule);
+            };
             const int at = users.findLast(id);
             if (at < 0)
-                return fail(member + ": no water user of the scenario has this id");
+                return member("no water user of the scenario has this id");
             const TWaterUser& source = users[static_cast<std::size_t>(at)];
             if (source.Category == CatGroup)
-                return fail(member + ": is a group; groups cannot contain groups");
+                return member("is a group; groups cannot contain groups");
             if (!seen.insert(id).second)
-                return fail(member + ": listed twice");
+                return member("listed twice");
             year += source.YearNeeds;
             for (std::size_t m = 0; m < 12; ++m)
                 months[m] += source.TblMonthNeeds[m];

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace velnor {
 namespace {
@@ -249,10 +251,15 @@ void AddExRecInd(int CnsmpId, int n, int irec)
 void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
                   int method, int CnsmpId, int n, int irec)
 {
-    const TStrInt7R& row = ReferenceRow(CropsRec, FindCropIndxId(CnsmpId), "crop", CnsmpId);
+    ReferenceRow(CropsRec, FindCropIndxId(CnsmpId), "crop", CnsmpId);
     Months eto{};
     WrapPotEvap(TblMeteoData, eto, phi, arid, method, true);
+    AddExRecIrigEto(cons, eto, semd, CnsmpId, n, irec);
+}
 
+void AddExRecIrigEto(ConsumptorList& cons, const Months& eto, int semd, int CnsmpId, int n, int irec)
+{
+    const TStrInt7R& row = ReferenceRow(CropsRec, FindCropIndxId(CnsmpId), "crop", CnsmpId);
     const bool created = ReachConsumptor(cons, irec);
     TWaterConsumptor& c = cons[static_cast<std::size_t>(irec)];
     c.CnsmpType = row.Name;
@@ -384,8 +391,11 @@ void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, 
             v = 0;
 }
 
-void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, std::string_view Toponym,
-                int geo_id, int wurec)
+namespace {
+
+// ExToIntRec over a list it copies, or takes over when it is given up.
+template <typename Cons>
+void StoreConsumptors(WaterUserList& users, Cons&& cons, int idwatus, std::string_view Toponym, int geo_id, int wurec)
 {
     if (cons.empty()) {
         DelRecordData(users, wurec);
@@ -411,8 +421,14 @@ void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, s
     user.Category = idwatus;
     user.Geo_id = geo_id;
     user.Toponym = Toponym;
-    user.WatConsRec.resize(cons.size());
-    CopyArrayWatConsRec(cons, user.WatConsRec);
+    if constexpr (std::is_rvalue_reference_v<Cons&&>) {
+        user.WatConsRec = std::move(cons);
+        for (TWaterConsumptor& c : user.WatConsRec)
+            c.TblKc[7] = 0; // as a copy leaves it
+    } else {
+        user.WatConsRec.resize(cons.size());
+        CopyArrayWatConsRec(cons, user.WatConsRec);
+    }
     for (std::size_t m = 0; m < 12; ++m) {
         // Without units there is no mean value per unit.
         user.TblConsumpt[m] = U == 0 ? 0.0 : T[m] / k / static_cast<double>(U);
@@ -421,6 +437,20 @@ void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, s
     user.UnitsNum = static_cast<int>(U);
     user.YearNeeds = Y;
     RefreshGroups(users);
+}
+
+} // namespace
+
+void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, std::string_view Toponym,
+                int geo_id, int wurec)
+{
+    StoreConsumptors(users, cons, idwatus, Toponym, geo_id, wurec);
+}
+
+void ExToIntRec(WaterUserList& users, ConsumptorList&& cons, int idwatus, std::string_view Toponym, int geo_id,
+                int wurec)
+{
+    StoreConsumptors(users, std::move(cons), idwatus, Toponym, geo_id, wurec);
 }
 
 void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec)

@@ -66,6 +66,9 @@ void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData,
                   int method, int CnsmpId, int n, int irec);
 void AddExRecIrig(const std::vector<double>& TblMeteoData, double phi, int arid, int semd, int method,
                   int CnsmpId, int n, int irec);
+// As AddExRecIrig, from the user's monthly reference evapotranspiration already
+// worked out (WrapPotEvap, reference crop): one ETo serves all the crops of a user.
+void AddExRecIrigEto(ConsumptorList& cons, const Months& eto, int semd, int CnsmpId, int n, int irec);
 void AddExRecGrp(int wuId, int n, int irec);
 // As AddExRecGrp, for a member already found at users[member] (NotFound when missing).
 void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, int member, int irec);
@@ -100,6 +103,9 @@ std::vector<double> MeteoDataOf(const TWaterUser& user, double& phi, int& arid);
 // InputError and change nothing.
 void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, std::string_view Toponym,
                 int geo_id, int wurec);
+// The same, taking the consumptors over rather than copying them.
+void ExToIntRec(WaterUserList& users, ConsumptorList&& cons, int idwatus, std::string_view Toponym, int geo_id,
+                int wurec);
 void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec);
 
 // Recomputes the totals of every group from its members.

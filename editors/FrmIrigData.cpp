@@ -350,9 +350,11 @@ void TFormIrigData::CheckInputs() const
     const int zone = CmbClima->currentIndex() + 1;
     const auto failure = CheckMeteoEntry(MethodCode(FMethod), rows, empirical ? Entry() : RealEntry(EdtPhi->text()),
                                          zone > 0 ? WholeEntry(zone) : WholeEntry());
-    // The refused cell or value is named as velnor-cli eto names it.
-    if (failure)
-        throw InputError((CheckText(*failure) + (failure->detail.empty() ? QString() : "\n" + QString::fromStdString(failure->detail))).toStdString());
+    if (!failure)
+        return;
+    // The refused cell is named as velnor-cli eto names it.
+    const QString detail = QString::fromStdString(failure->detail);
+    throw InputError((CheckText(*failure) + (detail.isEmpty() ? QString() : "\n" + detail)).toStdString());
 }
 
 void TFormIrigData::BtnOkClick()

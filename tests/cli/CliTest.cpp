@@ -385,6 +385,37 @@ TEST_F(Cli, ComputeRefusesBadDescriptions)
     EXPECT_EQ(Compute({Write("ok.json", R"({"water_users": []})"), "--unit", "km3"}).status, 2);
 }
 
+// The description is read as it is parsed: the water users one at a time, anything
+// else beside them parsed and left aside.
+TEST_F(Cli, DescriptionsAroundTheListOfWaterUsers)
+{
+    const std::string town = R"({"category": "Water Supply", "toponym": "Town", "population": 100})";
+    const Result ok = Compute({Write("extra.json", R"({"note": {"a": [1, {"b": null}]}, "water_users": [)" + town +
+                                                       R"(], "more": [true, "x"]})")});
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(Lines(ok.out).size(), 2u);
+    const struct {
+        std::string text;
+        std::string message;
+    } refused[] = {
+        {"[" + town + "]", "The scenario must be an object with a list \"water_users\""},
+        {R"({"water_users": 3})", "The scenario must be an object with a list \"water_users\""},
+        {R"({"water_users": {"a": 1}})", "The scenario must be an object with a list \"water_users\""},
+        {R"({"users": []})", "The scenario must be an object with a list \"water_users\""},
+        {R"({"water_users": [], "water_users": [)" + town + "]}", "\"water_users\" is given twice"},
+        {R"({"water_users": [)" + town + R"(, {"category": "Town"}]})", "Water user 2: Unknown category \"Town\""},
+        {R"({"water_users": [)" + town + ", 7]}", "Water user 2: A water user must be an object, not a number"},
+        {R"({"water_users": [)" + town + "]", "not a valid description: parse error"},
+    };
+    for (const auto& c : refused) {
+        const Result r = Compute({Write("bad.json", c.text), "--export", Path("out.bin")});
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+    }
+}
+
 TEST_F(Cli, ExportRefusesWhatTheFileCannotHoldUnlessCut)
 {
     const std::string file = Write("zero.json", R"({"water_users": [
