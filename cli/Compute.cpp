@@ -257,19 +257,27 @@ MeteoInput IrrigationMeteo(const json& entry)
         throw InputError(MeteoFirstMessage);
     const int method = ParseMethod(
         TextField(entry, "method", "", "penman-monteith, mod-blaney-criddle, blaney-criddle or empirical"));
+    const auto cellOf = [](const json& value) {
+        MeteoCell cell;
+        if (value.is_number()) {
+            cell.value = value.get<double>();
+            cell.integral = value.is_number_integer();
+        }
+        return cell;
+    };
     std::vector<std::vector<MeteoCell>> rows;
     const json& meteo = ListOf(entry, "meteo");
+    rows.reserve(meteo.size());
     for (const json& row : meteo) {
-        std::vector<MeteoCell> cells;
-        for (const json& value : row.is_array() ? row : json::array({row})) {
-            MeteoCell cell;
-            if (value.is_number()) {
-                cell.value = value.get<double>();
-                cell.integral = value.is_number_integer();
-            }
-            cells.push_back(cell);
+        // A month of one value may be given without its brackets.
+        std::vector<MeteoCell>& cells = rows.emplace_back();
+        if (!row.is_array()) {
+            cells.push_back(cellOf(row));
+            continue;
         }
-        rows.push_back(std::move(cells));
+        cells.reserve(row.size());
+        for (const json& value : row)
+            cells.push_back(cellOf(value));
     }
     std::optional<double> latitude;
     if (entry.contains("latitude") && entry["latitude"].is_number())
