@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 using namespace velnor;
 using namespace velnor::test;
 
@@ -80,6 +82,11 @@ TEST_F(ExchangeTest, RefusedFilesLeaveScenarioCaptionAndMarkAlone)
     const QString captionBefore = main->windowTitle();
 
     const QByteArray group("\xFF\xFF\xFF\xFF", 4);
+    QFile good(path("good.bin"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    QByteArray negative = good.readAll();
+    const qint32 population = -5;
+    std::memcpy(negative.data() + 252, &population, 4);
     struct Case {
         const char* file;
         QByteArray bytes;
@@ -87,6 +94,9 @@ TEST_F(ExchangeTest, RefusedFilesLeaveScenarioCaptionAndMarkAlone)
     } cases[] = {
         {"group.bin", group + QByteArray(25436, '\0'), "Invalid VELNOR file!"},
         {"empty.bin", QByteArray(), "Read beyond end of file"},
+        {"negative.bin", negative,
+         "Invalid VELNOR file!\nRecord 1: Water user 'Town' (id 3): population -5, consumption: A positive integer "
+         "value expected for population!"},
     };
     for (const Case& c : cases) {
         writeBytes(path(c.file), c.bytes);
