@@ -9,6 +9,7 @@
 #include "editors/EditorSupport.h"
 #include "results/FrmResults.h"
 #include "widgets/KyStringGrid.h"
+#include "widgets/TextNumbers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -675,7 +676,19 @@ void TFormMain::mnExportClick()
     const QString name = prompter_.saveFileName(this, tr("Export"), importFileName_, ExchangeFilter());
     if (name.isEmpty())
         return;
-    if (!ui::Guarded(prompter_, this, [&] { WriteExchangeFile(QFile::encodeName(name).toStdString(), WatUserRec); }))
+    // A user the fixed record cannot hold whole is written cut only when the user agrees.
+    CutUsers cut = CutUsers::Refuse;
+    if (const std::vector<std::string> misfits = ExchangeFileMisfits(WatUserRec); !misfits.empty()) {
+        const QString question =
+            tr("The exchange file cannot hold these water users whole:\n%1\n\nWrite them with only what fits, "
+               "their needs and those of their groups worked out again? No writes nothing.")
+                .arg(ui::FromModel(MisfitsText(misfits)));
+        if (prompter_.ask(this, question) != Answer::Yes)
+            return;
+        cut = CutUsers::Cut;
+    }
+    if (!ui::Guarded(prompter_, this,
+                     [&] { WriteExchangeFile(QFile::encodeName(name).toStdString(), WatUserRec, cut); }))
         return;
     SetFormCaption(QFileInfo(name).fileName());
     SetScenarioChanged(false);

@@ -1,11 +1,15 @@
 // Computes generated scenarios of 10,000 and 100,000 water users through
 // velnor-cli's compute command, with and without identifiers, confirms one edit
 // and deletes half of the larger one a user at a time, printing the times next
-// to their targets and the growth from 10,000 to 100,000; and the peak memory
-// of the velnor-cli program itself on the larger scenario.
+// to their targets and the growth from 10,000 to 100,000; the peak memory of the
+// velnor-cli program itself on the larger scenario; and, each beside its floor
+// measured in the same run, compute of 100,000 users from JSON (floors: parsing
+// the text alone, and the same arithmetic without JSON) and the import of their
+// exchange file (floor: reading the file alone).
 #include "cli/Commands.h"
 
 #include "core/DataTables.h"
+#include "core/ExchangeFile.h"
 #include "core/RcrdFuncs.h"
 #include "core/WaterUser.h"
 
@@ -22,6 +26,7 @@
 #include <random>
 #include <string>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -199,11 +204,149 @@ const char* Verdict(double value, double target)
     return value < target ? "ok" : "SLOW";
 }
 
+double MedianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Median seconds of `runs` runs of f.
+template <typename F>
+double Timed(int runs, F&& f)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        times.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+    }
+    return MedianOf(times);
+}
+
+// A SAX handler that keeps nothing: the parser's own cost.
+struct Discard : nlohmann::json_sax<json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every user's needs worked out again through the core's operations, as compute
+// works them out, from the stored inputs: each irrigation user's ETo once and each
+// crop once, each consumptor once, groups summed at the end.
+void Recompute(WaterUserList& users)
+{
+    const GroupRefreshBatch batch(users);
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        const TWaterUser& u = std::as_const(users)[i];
+        const int irec = static_cast<int>(i);
+        switch (u.Category) {
+        case CatWaterSupply:
+            AddRecordSup(users, u.Geo_id, u.Toponym.str(), u.UnitsNum, u.TblConsumpt, irec);
+            break;
+        case CatIrrigation:
+            RecomputeIrrigationUser(users, irec, CropsRec);
+            break;
+        case CatFarming:
+        case CatIndustry: {
+            ConsumptorList cons = u.WatConsRec;
+            for (std::size_t k = 0; k < cons.size(); ++k) {
+                const int at = static_cast<int>(k);
+                if (u.Category == CatFarming)
+                    AddExRecFarm(cons, cons[k].CnsmpId, cons[k].UnitsNum, at);
+                else
+                    AddExRecInd(cons, cons[k].CnsmpId, cons[k].UnitsNum, at);
+            }
+            ExToIntRec(users, cons, u.Category, u.Toponym.str(), u.Geo_id, irec);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+bool SameNeeds(const WaterUserList& a, const WaterUserList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].YearNeeds != b[i].YearNeeds || a[i].TblMonthNeeds != b[i].TblMonthNeeds)
+            return false;
+    return true;
+}
+
+// compute of 100,000 users from JSON beside its floors, then the import of their
+// exchange file beside reading it.
+void ComputeAndImportAgainstFloors()
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string tag = std::to_string(::getpid());
+    const auto scenario = dir / ("velnor-bench-floor-" + tag + ".json");
+    std::ofstream(scenario) << GenerateScenario(100000, 50, true).dump();
+
+    const double compute = Timed(3, [&] {
+        std::ostringstream out, err;
+        if (cli::RunCompute({scenario.string()}, out, err) != 0) {
+            std::cerr << err.str();
+            std::exit(1);
+        }
+    });
+    const double parse = Timed(3, [&] {
+        const std::string text = ReadText(scenario);
+        Discard discard;
+        json::sax_parse(text, &discard);
+    });
+    const WaterUserList built = cli::BuildScenario(json::parse(ReadText(scenario)));
+    WaterUserList again = built;
+    const double arithmetic = Timed(3, [&] { Recompute(again); });
+    std::filesystem::remove(scenario);
+    std::printf("compute 100,000 users from JSON (median of 3): %.3f s   target < 1.5 s  %s\n"
+                "  floors in this run: reading and parsing the text alone %.3f s; the same arithmetic without"
+                " JSON %.3f s (same needs: %s)\n",
+                compute, Verdict(compute, 1.5), parse, arithmetic, SameNeeds(built, again) ? "yes" : "NO");
+
+    const auto file = dir / ("velnor-bench-import-" + tag + ".bin");
+    WriteExchangeFile(file.string(), built);
+    std::size_t bytes = 0;
+    const double read = Timed(3, [&] {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<char> block(1 << 20);
+        bytes = 0;
+        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+            bytes += static_cast<std::size_t>(in.gcount());
+    });
+    std::size_t imported = 0;
+    const double import = Timed(3, [&] { imported = ReadExchangeFile(file.string()).size(); });
+    std::filesystem::remove(file);
+    std::printf("import of the exchange file of %zu users, %.2f GB, every user checked (median of 3): %.3f s\n"
+                "  floor in this run: reading the file alone %.3f s   import / read %.2f   target < 2  %s\n",
+                imported, static_cast<double>(bytes) / 1e9, import, read, import / read, Verdict(import / read, 2));
+}
+
 } // namespace
 
 int main()
 {
     StaticToDynamic();
+    // First, while this process is small: a child started from it counts this
+    // process's memory as its own until it runs the program.
+    const double peak = CliPeakMiB(100000);
     std::printf("compute (velnor-cli compute, groups of 50)      10,000      100,000   growth  target at 100,000\n");
     for (const bool withIds : {true, false}) {
         const double small = Compute(10000, withIds);
@@ -213,7 +356,8 @@ int main()
                     Verdict(large, 2));
     }
 
-    const double peak = CliPeakMiB(100000);
+    ComputeAndImportAgainstFloors();
+
     std::printf("peak memory of velnor-cli compute --export, 100,000 users: %.0f MiB   target < 1024 MiB  %s\n", peak,
                 Verdict(peak, 1024));
 

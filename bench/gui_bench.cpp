@@ -6,6 +6,7 @@
 // Prints the figures; it is not a test.
 
 #include "BenchApp.h"
+#include "BenchScenario.h"
 #include "core/ExchangeFile.h"
 #include "editors/FrmWatSup.h"
 #include "widgets/KyStringGrid.h"
@@ -81,8 +82,12 @@ int main(int argc, char** argv)
     main->StrGrdAllNeeds()->viewport()->repaint();
     const double paint = Ms(std::chrono::steady_clock::now() - p0);
 
+    // The file holds a scenario of every category built by the editors' operations,
+    // which import checks as the editors would.
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("bench.bin"));
+    Generate(Users);
+    const std::size_t inFile = WatUserRec.size();
     WriteExchangeFile(file.toStdString(), WatUserRec);
     std::vector<double> import;
     for (int run = 0; run < 3; ++run) {
@@ -92,7 +97,7 @@ int main(int argc, char** argv)
         main->mnImportClick();
         import.push_back(Ms(std::chrono::steady_clock::now() - t0));
     }
-    if (WatUserRec.size() != std::size_t(Users) || !prompter.errors().isEmpty()) {
+    if (WatUserRec.size() != inFile || !prompter.errors().isEmpty()) {
         std::fprintf(stderr, "import failed: %s\n", qPrintable(prompter.errors().join(QStringLiteral("; "))));
         return 1;
     }
@@ -124,7 +129,7 @@ int main(int argc, char** argv)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peak = static_cast<double>(usage.ru_maxrss) / 1024; // ru_maxrss is in KiB
-    std::printf("peak memory                %8.0f MiB  target < 1024 MiB  %s  (main window, %d users imported"
-                " over %d)\n", peak, peak < 1024 ? "ok" : "OVER", Users, Users);
+    std::printf("peak memory                %8.0f MiB  target < 1024 MiB  %s  (main window, %zu users imported"
+                " over %zu)\n", peak, peak < 1024 ? "ok" : "OVER", inFile, inFile);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/ExchangeRead.h"
 #include "cli/Meteo.h"
 #include "cli/NeedsTable.h"
 #include "cli/Options.h"
@@ -19,7 +20,6 @@
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
-#include <sstream>
 #include <string_view>
 
 namespace velnor::cli {
@@ -211,7 +211,7 @@ void AddFarming(WaterUserList& users, const json& entry, int id, const std::stri
     }
     for (std::size_t i = 0; i < cons.size(); ++i)
         AddExRecFarm(cons, cons[i].CnsmpId, cons[i].UnitsNum, static_cast<int>(i));
-    ExToIntRec(users, cons, CatFarming, toponym, id, AppendRecord(users));
+    ExToIntRec(users, std::move(cons), CatFarming, toponym, id, AppendRecord(users));
 }
 
 void AddIndustry(WaterUserList& users, const json& entry, int id, const std::string& toponym)
@@ -248,7 +248,7 @@ void AddIndustry(WaterUserList& users, const json& entry, int id, const std::str
     }
     for (std::size_t i = 0; i < cons.size(); ++i)
         AddExRecInd(cons, cons[i].CnsmpId, cons[i].UnitsNum, static_cast<int>(i));
-    ExToIntRec(users, cons, CatIndustry, toponym, id, AppendRecord(users));
+    ExToIntRec(users, std::move(cons), CatIndustry, toponym, id, AppendRecord(users));
 }
 
 MeteoInput IrrigationMeteo(const json& entry)
@@ -257,19 +257,27 @@ MeteoInput IrrigationMeteo(const json& entry)
         throw InputError(MeteoFirstMessage);
     const int method = ParseMethod(
         TextField(entry, "method", "", "penman-monteith, mod-blaney-criddle, blaney-criddle or empirical"));
+    const auto cellOf = [](const json& value) {
+        MeteoCell cell;
+        if (value.is_number()) {
+            cell.value = value.get<double>();
+            cell.integral = value.is_number_integer();
+        }
+        return cell;
+    };
     std::vector<std::vector<MeteoCell>> rows;
     const json& meteo = ListOf(entry, "meteo");
+    rows.reserve(meteo.size());
     for (const json& row : meteo) {
-        std::vector<MeteoCell> cells;
-        for (const json& value : row.is_array() ? row : json::array({row})) {
-            MeteoCell cell;
-            if (value.is_number()) {
-                cell.value = value.get<double>();
-                cell.integral = value.is_number_integer();
-            }
-            cells.push_back(cell);
+        // A month of one value may be given without its brackets.
+        std::vector<MeteoCell>& cells = rows.emplace_back();
+        if (!row.is_array()) {
+            cells.push_back(cellOf(row));
+            continue;
         }
-        rows.push_back(std::move(cells));
+        cells.reserve(row.size());
+        for (const json& value : row)
+            cells.push_back(cellOf(value));
     }
     std::optional<double> latitude;
     if (entry.contains("latitude") && entry["latitude"].is_number())
@@ -285,7 +293,11 @@ void AddIrrigation(WaterUserList& users, const json& entry, int id, const std::s
     const MeteoInput meteo = IrrigationMeteo(entry);
     const json& crops = ListOf(entry, "crops");
     RequireSomething(crops);
+    // One evapotranspiration for all the crops, each crop's needs worked out once.
+    Months eto{};
+    WrapPotEvap(meteo.data, eto, meteo.phi, meteo.arid, meteo.method, true);
     ConsumptorList cons;
+    cons.reserve(crops.size());
     for (std::size_t n = 0; n < crops.size(); ++n) {
         const json& crop = ItemOf(crops, n, "Crop", R"({"crop": "Cereals: Wheat", "area": 10, "sowing_day": 300})");
         const int row = ReferenceIndex(crop.value("crop", json()), CropsRec, FindCropIndxName);
@@ -305,16 +317,14 @@ void AddIrrigation(WaterUserList& users, const json& entry, int id, const std::s
         ThrowIfAny(CheckCropEntry(row != NotFound, area, sowing, kcValues));
 
         const int irec = static_cast<int>(cons.size());
-        AddExRecIrig(cons, meteo.data, meteo.phi, meteo.arid, sowing, meteo.method, CropsRec[static_cast<std::size_t>(row)].Id,
-                     *area, irec);
-        TWaterConsumptor& c = cons[static_cast<std::size_t>(irec)];
+        // A crop that is already there keeps its curve; a new one takes the crop's default.
         if (kc)
-            std::copy(kc->begin(), kc->end(), c.TblKc.begin());
+            std::copy(kc->begin(), kc->end(), cons.emplace_back().TblKc.begin());
+        AddExRecIrigEto(cons, eto, sowing, CropsRec[static_cast<std::size_t>(row)].Id, *area, irec);
     }
-    RecomputeCrops(cons, meteo.data, meteo.phi, meteo.arid, meteo.method, CropsRec);
     const int irec = AppendRecord(users);
     AddMeteoData(users, meteo.data, meteo.phi, meteo.arid, meteo.method, irec);
-    ExToIntRec(users, cons, CatIrrigation, toponym, id, irec);
+    ExToIntRec(users, std::move(cons), CatIrrigation, toponym, id, irec);
 }
 
 // A member as the description gives it, shortened for a message.
@@ -348,7 +358,7 @@ void AddGroup(WaterUserList& users, const json& entry, int id, const std::string
             throw InputError("Group member " + Shown(member) + " is listed twice");
         AddExRecGrpAt(cons, users, *memberId, index, static_cast<int>(cons.size()));
     }
-    ExToIntRec(users, cons, CatGroup, toponym, id, AppendRecord(users));
+    ExToIntRec(users, std::move(cons), CatGroup, toponym, id, AppendRecord(users));
 }
 
 void AddEntry(WaterUserList& users, const json& entry, Built& built)
@@ -365,6 +375,8 @@ void AddEntry(WaterUserList& users, const json& entry, Built& built)
     // The group panel offers "new Group" as the name; the other editors start empty.
     std::string toponym = categoryId == CatGroup ? "new Group" : "";
     toponym = TextField(entry, "toponym", toponym, "the water user's name");
+    if (const auto bad = CheckToponym(ShortString<120>(toponym).str()))
+        throw InputError("\"toponym\": " + *bad);
     int id = 0;
     if (entry.contains("id")) {
         const auto given = WholeNumber(entry["id"]);
@@ -438,30 +450,213 @@ bool NestedDeeperThan(std::string_view text, int limit)
     return false;
 }
 
-json ReadScenario(const std::string& path)
+std::string UserName(std::size_t n, const std::string* toponym);
+
+std::string EntryName(const json& entry, std::size_t n)
+{
+    if (entry.is_object() && entry.contains("toponym") && entry["toponym"].is_string())
+        return UserName(n, &entry["toponym"].get_ref<const std::string&>());
+    return UserName(n, nullptr);
+}
+
+// "Water user N" and its name, for messages.
+std::string UserName(std::size_t n, const std::string* toponym)
+{
+    std::string name = "Water user " + std::to_string(n);
+    if (toponym) {
+        std::string text = *toponym;
+        // A NUL character would end the message where it stands.
+        for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 2))
+            text.replace(at, 1, "\\0");
+        name += " (\"" + text + "\")";
+    }
+    return name;
+}
+
+// Builds the scenario one described water user at a time, through the editors'
+// operations; group totals are summed once at the end.
+class ScenarioBuilder {
+public:
+    ScenarioBuilder() { batch_.emplace(users_); }
+
+    void add(const json& entry)
+    {
+        ++n_;
+        const bool named = entry.is_object() && entry.contains("toponym") && entry["toponym"].is_string();
+        named_.push_back(named);
+        try {
+            AddEntry(users_, entry, built_);
+        } catch (const VelnorError& e) {
+            throw InputError(EntryName(entry, n_) + ": " + e.what());
+        } catch (const json::exception& e) {
+            throw InputError(EntryName(entry, n_) + ": " + e.what());
+        }
+    }
+
+    WaterUserList finish()
+    {
+        batch_.reset();
+        // Values too large for a double overflow to infinity: a failure, not a need.
+        for (std::size_t i = 0; i < users_.size(); ++i) {
+            const TWaterUser& user = users_[i];
+            if (!std::isfinite(user.YearNeeds) || !std::all_of(user.TblMonthNeeds.begin(), user.TblMonthNeeds.end(),
+                                                                [](double v) { return std::isfinite(v); }))
+                throw InputError(UserName(i + 1, named_[i] ? &user.Toponym.str() : nullptr) +
+                                 ": Floating point overflow");
+        }
+        return std::move(users_);
+    }
+
+private:
+    WaterUserList users_;
+    std::optional<GroupRefreshBatch> batch_;
+    Built built_;
+    std::size_t n_ = 0;
+    std::vector<bool> named_;
+};
+
+const char* const NotAScenario = "The scenario must be an object with a list \"water_users\"";
+
+// Reads a description as the parser meets it: each entry of "water_users" is
+// built as a small tree of its own, handed to the builder and freed, so the
+// tree of the whole description never exists. Whatever else the description
+// holds is parsed and left aside.
+class ScenarioSax : public nlohmann::json_sax<json> {
+public:
+    ScenarioSax(ScenarioBuilder& builder, const std::string& path) : builder_(builder), path_(path) {}
+
+    bool null() override { return value(json(nullptr)); }
+    bool boolean(bool v) override { return value(json(v)); }
+    bool number_integer(number_integer_t v) override { return value(json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return value(json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return value(json(v)); }
+    bool string(string_t& v) override { return value(json(std::move(v))); }
+    bool binary(binary_t& v) override { return value(json::binary(std::move(v))); }
+    bool start_object(std::size_t) override { return open(json::value_t::object); }
+    bool start_array(std::size_t) override { return open(json::value_t::array); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+
+    bool key(string_t& k) override
+    {
+        if (!stack_.empty()) {
+            key_ = std::move(k);
+        } else if (depth_ == 1 && rootObject_) {
+            usersKey_ = k == "water_users";
+            if (usersKey_ && usersSeen_)
+                throw InputError(path_ + ": \"water_users\" is given twice");
+            usersSeen_ = usersSeen_ || usersKey_;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override
+    {
+        throw InputError(path_ + ": " + ParseErrorText(e));
+    }
+
+    // Whether the description was an object with a list "water_users".
+    bool complete() const { return rootObject_ && usersSeen_ && usersList_; }
+
+private:
+    bool value(json v)
+    {
+        if (!stack_.empty())
+            attach(std::move(v));
+        else if (inUsers_ && depth_ == 2)
+            builder_.add(v);
+        else if (depth_ == 0)
+            rootObject_ = false;
+        else if (depth_ == 1 && rootObject_ && usersKey_)
+            usersList_ = false;
+        return true;
+    }
+
+    bool open(json::value_t type)
+    {
+        if (!stack_.empty()) {
+            json* opened = attach(json(type));
+            // Most lists are twelve months, or a month's few values.
+            if (type == json::value_t::array)
+                opened->get_ref<json::array_t&>().reserve(12);
+            stack_.push_back(opened);
+        } else if (inUsers_ && depth_ == 2) {
+            entry_ = json(type);
+            stack_.push_back(&entry_);
+        } else if (depth_ == 0) {
+            rootObject_ = type == json::value_t::object;
+        } else if (depth_ == 1 && rootObject_ && usersKey_) {
+            usersList_ = type == json::value_t::array;
+            inUsers_ = usersList_;
+        }
+        ++depth_;
+        return true;
+    }
+
+    bool close()
+    {
+        --depth_;
+        if (!stack_.empty()) {
+            stack_.pop_back();
+            if (stack_.empty()) {
+                builder_.add(entry_);
+                entry_ = json();
+            }
+        } else if (inUsers_ && depth_ == 1) {
+            inUsers_ = false;
+        }
+        return true;
+    }
+
+    // Puts a value into the open container of the entry; returns where it went.
+    json* attach(json v)
+    {
+        json& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        json& slot = top[key_];
+        slot = std::move(v);
+        return &slot;
+    }
+
+    ScenarioBuilder& builder_;
+    const std::string& path_;
+    int depth_ = 0;          // containers open
+    bool rootObject_ = false;
+    bool usersKey_ = false;  // the key just read at the top is "water_users"
+    bool usersSeen_ = false;
+    bool usersList_ = false;
+    bool inUsers_ = false;   // within the list "water_users"
+    json entry_;             // the entry being read, and its open containers
+    std::vector<json*> stack_;
+    string_t key_;
+};
+
+WaterUserList ReadAndBuildScenario(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         throw IoError("Unable to read file " + path);
-    const std::string text(std::istreambuf_iterator<char>(file), {});
+    std::string text;
+    for (std::string block(1 << 20, '\0');;) {
+        file.read(block.data(), static_cast<std::streamsize>(block.size()));
+        text.append(block.data(), static_cast<std::size_t>(file.gcount()));
+        if (!file)
+            break;
+    }
     if (file.bad())
         throw IoError("Unable to read file " + path);
     // Refused before anything walks a value nested without end.
     if (NestedDeeperThan(text, MaxNesting))
         throw InputError(path + ": values are nested more than " + std::to_string(MaxNesting) + " levels deep");
-    try {
-        return json::parse(text);
-    } catch (const json::exception& e) {
-        throw InputError(path + ": " + ParseErrorText(e));
-    }
-}
-
-std::string EntryName(const json& entry, std::size_t n)
-{
-    std::string name = "Water user " + std::to_string(n);
-    if (entry.is_object() && entry.contains("toponym") && entry["toponym"].is_string())
-        name += " (\"" + entry["toponym"].get<std::string>() + "\")";
-    return name;
+    ScenarioBuilder builder;
+    ScenarioSax sax(builder, path);
+    json::sax_parse(text, &sax);
+    if (!sax.complete())
+        throw InputError(NotAScenario);
+    return builder.finish();
 }
 
 } // namespace
@@ -469,47 +664,33 @@ std::string EntryName(const json& entry, std::size_t n)
 WaterUserList BuildScenario(const nlohmann::json& scenario)
 {
     if (!scenario.is_object() || !scenario.contains("water_users") || !scenario["water_users"].is_array())
-        throw InputError("The scenario must be an object with a list \"water_users\"");
-    WaterUserList users;
-    {
-        const GroupRefreshBatch batch(users);
-        std::size_t n = 0;
-        Built built;
-        for (const json& entry : scenario["water_users"]) {
-            ++n;
-            try {
-                AddEntry(users, entry, built);
-            } catch (const VelnorError& e) {
-                throw InputError(EntryName(entry, n) + ": " + e.what());
-            } catch (const json::exception& e) {
-                throw InputError(EntryName(entry, n) + ": " + e.what());
-            }
-        }
-    }
-    // Values too large for a double overflow to infinity: a failure, not a need.
-    for (std::size_t i = 0; i < users.size(); ++i) {
-        const TWaterUser& user = users[i];
-        if (!std::isfinite(user.YearNeeds) ||
-            !std::all_of(user.TblMonthNeeds.begin(), user.TblMonthNeeds.end(), [](double v) { return std::isfinite(v); }))
-            throw InputError(EntryName(scenario["water_users"][i], i + 1) + ": Floating point overflow");
-    }
-    return users;
+        throw InputError(NotAScenario);
+    ScenarioBuilder builder;
+    for (const json& entry : scenario["water_users"])
+        builder.add(entry);
+    return builder.finish();
 }
 
 void ComputeCommand(const std::vector<std::string>& args, std::ostream& out)
 {
-    const Options options(args, {"unit", "export", "code-page"}, {});
+    const Options options(args, {"unit", "export", "code-page"}, {"cut"});
     if (options.positional().size() != 1)
-        throw InputError("Usage: velnor-cli compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin] "
+        throw InputError("Usage: velnor-cli compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin [--cut]] "
                          "[--code-page NAME]");
     const bool m3 = ParseUnit(options);
     ApplyCodePage(options);
-    const WaterUserList users = BuildScenario(ReadScenario(options.positional()[0]));
-    if (const auto exportPath = options.value("export"))
-        WriteExchangeFile(*exportPath, users);
-    std::ostringstream table;
-    WriteNeedsTable(table, users, m3);
-    out << table.str();
+    const auto exportPath = options.value("export");
+    if (options.flag("cut") && !exportPath)
+        throw InputError("--cut is for --export only");
+    const WaterUserList users = ReadAndBuildScenario(options.positional()[0]);
+    if (exportPath) {
+        const bool cut = options.flag("cut");
+        if (const std::vector<std::string> misfits = ExchangeFileMisfits(users); !misfits.empty() && !cut)
+            throw InputError("The exchange file cannot hold these water users whole; nothing was written "
+                             "(--cut writes them with what fits):\n" + MisfitsText(misfits));
+        WriteExchangeFile(*exportPath, users, cut ? CutUsers::Cut : CutUsers::Refuse);
+    }
+    out << NeedsTableText(users, m3);
 }
 
 int RunCompute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -528,10 +709,8 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             throw InputError("Usage: velnor-cli report FILE.bin [--unit hm3|m3] [--code-page NAME]");
         const bool m3 = ParseUnit(options);
         ApplyCodePage(options);
-        const WaterUserList users = ReadExchangeFile(options.positional()[0]);
-        std::ostringstream table;
-        WriteNeedsTable(table, users, m3);
-        out << table.str();
+        const WaterUserList users = ReadExchangeFileReporting(options.positional()[0], err);
+        out << NeedsTableText(users, m3);
         return static_cast<int>(ExitOk);
     });
 }

@@ -1,6 +1,9 @@
 #include "cli/NeedsTable.h"
 
 #include "core/DataTables.h"
+#include "core/Text.h"
+
+#include <string>
 
 namespace velnor::cli {
 
@@ -18,23 +21,60 @@ std::string CsvField(std::string_view text)
     return quoted;
 }
 
-void WriteNeedsTable(std::ostream& out, const WaterUserList& users, bool m3)
+namespace {
+
+// Appends the table to `text`, handing it to `flush` whenever a block is full.
+template <typename Flush>
+void AppendNeedsTable(std::string& text, const WaterUserList& users, bool m3, Flush&& flush)
 {
     const double factor = m3 ? 1e6 : 1;
-    out << "id,category,toponym,units";
+    text += "id,category,toponym,units";
     for (const std::string& month : TblDataMonths)
-        out << ',' << month;
-    out << ",year\n";
+        text += "," + month;
+    text += ",year\n";
     for (const TWaterUser& user : users) {
         const int type = FindWatUsTypeIndxId(user.Category);
-        const std::string category = type == NotFound ? std::to_string(user.Category)
-                                                       : WatUsTypRec[static_cast<std::size_t>(type)].Name;
-        out << user.Geo_id << ',' << CsvField(category) << ',' << CsvField(user.Toponym.str()) << ','
-            << user.UnitsNum;
-        for (const double v : user.TblMonthNeeds)
-            out << ',' << FormatGeneral(v * factor);
-        out << ',' << FormatGeneral(user.YearNeeds * factor) << '\n';
+        text += std::to_string(user.Geo_id);
+        text += ',';
+        text += type == NotFound ? std::to_string(user.Category)
+                                 : CsvField(WatUsTypRec[static_cast<std::size_t>(type)].Name);
+        text += ',';
+        text += CsvField(user.Toponym.str());
+        text += ',';
+        text += std::to_string(user.UnitsNum);
+        for (const double v : user.TblMonthNeeds) {
+            text += ',';
+            AppendGeneral(text, v * factor);
+        }
+        text += ',';
+        AppendGeneral(text, user.YearNeeds * factor);
+        text += '\n';
+        flush(text);
     }
+}
+
+} // namespace
+
+void WriteNeedsTable(std::ostream& out, const WaterUserList& users, bool m3)
+{
+    constexpr std::size_t Block = 1 << 20;
+    std::string text;
+    text.reserve(Block);
+    AppendNeedsTable(text, users, m3, [&out](std::string& t) {
+        if (t.size() > Block - 4096) {
+            out << t;
+            t.clear();
+        }
+    });
+    out << text;
+}
+
+std::string NeedsTableText(const WaterUserList& users, bool m3)
+{
+    std::string text;
+    text.reserve(users.size() * 160 + 200);
+    AppendNeedsTable(text, users, m3, [](std::string&) {});
+    return text;
 }
 
 } // namespace velnor::cli

@@ -19,7 +19,7 @@ const char* const Usage =
     "Usage: velnor-cli COMMAND ...\n"
     "  eto --method penman-monteith|mod-blaney-criddle|blaney-criddle|empirical\n"
     "      [--latitude DEG] [--zone 1-4] [--water] [FILE|-]\n"
-    "  compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin]\n"
+    "  compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin [--cut]]\n"
     "  report FILE.bin [--unit hm3|m3]\n"
 #ifdef VELNOR_WITH_DB
     "  db init|grant|projects|scenarios|save|load ...\n"

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velnor {
+
+struct TWaterUser;
+class WaterUserList;
 
 // The checks of the data entered for a water user, shared by the dialogs and
 // the command line. Each reader turns its own input (typed text, JSON) into
@@ -22,6 +27,28 @@ inline constexpr const char* MeteoFirstMessage = "Meteorological Data must be gi
 // The meteorological data themselves (also the head of the command line's details).
 inline constexpr const char* MeteoDataMessage =
     "Meteorological data must be positive and empirical method uses only Integers!";
+inline constexpr const char* LatitudeMessage = "Latitude must be a real number between (-66.5, 66.5)!";
+inline constexpr const char* ClimaticZoneMessage = "A climatic zone must be selected!";
+inline constexpr const char* HeatIndexMessage = "Values from 1 to 3 are expected as heat index!";
+
+// Bounds of the meteorological inputs, both ends included. Temperatures are
+// monthly means of the air in degrees C, and may be negative: the lowest air
+// temperature ever measured is -89.2 C, the highest 56.7 C. Humidity is a
+// percentage (1 or less: a fraction); sunshine is hours, a percentage or a ratio,
+// and no month has more than 744 hours; the wind is a monthly mean in m/s.
+// Humidity, sunshine and wind are 0 or more. Within these bounds and the
+// latitude's every formula gives a finite evapotranspiration.
+inline constexpr double MinLatitude = -66.5, MaxLatitude = 66.5;
+inline constexpr double MinTemperature = -90, MaxTemperature = 60;
+inline constexpr double MaxHumidity = 100;
+inline constexpr double MaxSunshine = 744;
+inline constexpr double MaxWindSpeed = 50;
+// Within these bounds no method's evapotranspiration of a month comes near this (mm).
+inline constexpr double EtoBound = 1e6;
+inline constexpr const char* TemperatureMessage = "Temperatures must lie between -90 and 60 \u00b0C!";
+inline constexpr const char* HumidityMessage = "Relative humidity must not be above 100!";
+inline constexpr const char* SunshineMessage = "Relative sunshine must not be above 744 (hours of a month)!";
+inline constexpr const char* WindSpeedMessage = "Wind speed must not be above 50 m/s!";
 
 // A failed check.
 struct CheckMessage {
@@ -62,8 +89,38 @@ struct MeteoCell {
 
 // The meteorological data of an evapotranspiration method: rows are the 12
 // months with the method's series left to right; zone 1 to 4 for the
-// empirical method, latitude for the others. The first failure.
+// empirical method, latitude for the others. The first failure; a refused
+// cell or value is named in the detail ("month 3, column 2: -95 is below -90").
 std::optional<CheckMessage> CheckMeteoEntry(int method, const std::vector<std::vector<MeteoCell>>& rows,
                                             std::optional<double> latitude, WholeEntry zone);
+
+// A water user's name: no NUL character (no text store holds one) and at most
+// 120 characters. What is wrong with it, or nothing.
+std::optional<std::string> CheckToponym(std::string_view toponym);
+
+// "Water user 'Dam 3' (id 17)": how messages name a water user.
+std::string DescribeWaterUser(const TWaterUser& user);
+
+// The first rule a stored water user breaks, as one line naming the user, the
+// field and the rule, e.g. "Water user 'Dam 3' (id 17): latitude 95: ..."; nothing
+// when it passes. Data from outside (a file, a database) meet the rules the
+// editors apply to typed input, and nothing in them makes the computation of the
+// user's needs fail or overflow. What an irrigation method does not use, and the
+// meteorological fields of other categories, carry no information and are not looked at.
+std::optional<std::string> CheckStoredUser(const TWaterUser& user);
+
+// Every user, then what concerns the list: identifiers used once, group members
+// naming water users of the list that are not groups, each once, and group
+// totals that stay finite.
+std::optional<std::string> CheckStoredUsers(const WaterUserList& users);
+
+// The first failure of CheckStoredUsers with the position of the user it names.
+// With `eachUser` false only what concerns the list is checked (for a reader that
+// checked each user as it came).
+struct StoredUsersFailure {
+    std::size_t position = 0;
+    std::string message;
+};
+std::optional<StoredUsersFailure> FindStoredUsersFailure(const WaterUserList& users, bool eachUser = true);
 
 } // namespace velnor

@@ -1,6 +1,8 @@
 #include "ExchangeFile.h"
 
+#include "Checks.h"
 #include "Errors.h"
+#include "RcrdFuncs.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +14,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,33 +80,80 @@ std::string GetShortString(const char* at, std::size_t capacity)
     return CodePageToUtf8(std::string_view(at + 1, len), ExchangeCodePage());
 }
 
-void EncodeConsumptor(const TWaterConsumptor& c, char* at)
+// A field in its place of the record, either way.
+void PutField(char* at, int v)
+{
+    Put<int32_t>(at, v);
+}
+void PutField(char* at, double v)
+{
+    Put<double>(at, v);
+}
+template <std::size_t N>
+void PutField(char* at, const std::array<double, N>& v)
+{
+    PutReals(at, v);
+}
+void GetField(const char* at, int& v)
+{
+    v = Get<int32_t>(at);
+}
+void GetField(const char* at, double& v)
+{
+    v = Get<double>(at);
+}
+template <std::size_t N>
+void GetField(const char* at, std::array<double, N>& v)
+{
+    GetReals(at, v);
+}
+
+// The numbers of a consumptor slot with their offsets in it.
+template <typename Consumptor, typename Op>
+void EachSlotNumber(Consumptor& c, Op&& op)
 {
     using namespace offset::slot;
-    PutShortString(at + CnsmpType, 100, c.CnsmpType);
-    Put<int32_t>(at + CnsmpId, c.CnsmpId);
-    Put<int32_t>(at + UnitsNum, c.UnitsNum);
-    Put<double>(at + yearneeds, c.yearneeds);
-    Put<int32_t>(at + Sem_day, c.Sem_day);
-    PutReals(at + TblKc, c.TblKc);
-    PutReals(at + TblIntake, c.TblIntake);
-    PutReals(at + TblDisch, c.TblDisch);
-    PutReals(at + TblConsp, c.TblConsp);
+    op(CnsmpId, c.CnsmpId);
+    op(UnitsNum, c.UnitsNum);
+    op(yearneeds, c.yearneeds);
+    op(Sem_day, c.Sem_day);
+    op(TblKc, c.TblKc);
+    op(TblIntake, c.TblIntake);
+    op(TblDisch, c.TblDisch);
+    op(TblConsp, c.TblConsp);
+}
+
+// The numbers of a record after its Category, with their offsets.
+template <typename User, typename Op>
+void EachRecordNumber(User& u, Op&& op)
+{
+    using namespace offset;
+    op(GeoId, u.Geo_id);
+    op(UnitsNum, u.UnitsNum);
+    op(MethId, u.MethId);
+    op(Latitude, u.Latitude);
+    op(Height, u.Height);
+    op(YearNeeds, u.YearNeeds);
+    op(TblConsumpt, u.TblConsumpt);
+    op(TblMnthMaxT, u.TblMnthMaxT);
+    op(TblMnthMinT, u.TblMnthMinT);
+    op(TblRelHum, u.TblRelHum);
+    op(TblRelSun, u.TblRelSun);
+    op(TblWindSp, u.TblWindSp);
+    op(TblMonthNeeds, u.TblMonthNeeds);
+}
+
+void EncodeConsumptor(const TWaterConsumptor& c, char* at)
+{
+    PutShortString(at + offset::slot::CnsmpType, 100, c.CnsmpType);
+    EachSlotNumber(c, [at](std::size_t off, const auto& v) { PutField(at + off, v); });
 }
 
 void DecodeConsumptor(const char* at, TWaterConsumptor& c)
 {
-    using namespace offset::slot;
-    c.CnsmpType = GetShortString(at + CnsmpType, 100);
-    c.CnsmpId = Get<int32_t>(at + CnsmpId);
-    c.UnitsNum = Get<int32_t>(at + UnitsNum);
-    c.yearneeds = Get<double>(at + yearneeds);
-    c.Sem_day = Get<int32_t>(at + Sem_day);
-    GetReals(at + TblKc, c.TblKc);
+    c.CnsmpType = GetShortString(at + offset::slot::CnsmpType, 100);
+    EachSlotNumber(c, [at](std::size_t off, auto& v) { GetField(at + off, v); });
     c.TblKc[7] = 0;
-    GetReals(at + TblIntake, c.TblIntake);
-    GetReals(at + TblDisch, c.TblDisch);
-    GetReals(at + TblConsp, c.TblConsp);
 }
 
 void EncodeRecord(const TWaterUserSt& st, Record& rec)
@@ -111,20 +162,8 @@ void EncodeRecord(const TWaterUserSt& st, Record& rec)
     char* at = rec.data();
     using namespace offset;
     Put<int32_t>(at + Category, st.Category);
-    Put<int32_t>(at + GeoId, st.Geo_id);
     PutShortString(at + Toponym, 120, st.Toponym);
-    Put<int32_t>(at + UnitsNum, st.UnitsNum);
-    Put<int32_t>(at + MethId, st.MethId);
-    Put<double>(at + Latitude, st.Latitude);
-    Put<double>(at + Height, st.Height);
-    Put<double>(at + YearNeeds, st.YearNeeds);
-    PutReals(at + TblConsumpt, st.TblConsumpt);
-    PutReals(at + TblMnthMaxT, st.TblMnthMaxT);
-    PutReals(at + TblMnthMinT, st.TblMnthMinT);
-    PutReals(at + TblRelHum, st.TblRelHum);
-    PutReals(at + TblRelSun, st.TblRelSun);
-    PutReals(at + TblWindSp, st.TblWindSp);
-    PutReals(at + TblMonthNeeds, st.TblMonthNeeds);
+    EachRecordNumber(st, [at](std::size_t off, const auto& v) { PutField(at + off, v); });
     for (int k = 0; k < ExchangeSlots; ++k) {
         const TWaterConsumptor& c = st.WatConsRec[static_cast<std::size_t>(k)];
         char* slot = at + Slots + ExchangeSlotSize * static_cast<std::size_t>(k);
@@ -179,44 +218,36 @@ bool KnownCategory(int category)
 }
 
 // Reads one whole record into a new water user; refuses what no writer produces.
-TWaterUser DecodeUser(const Record& rec, std::size_t recordIndex)
+// Straight into the water user: only the slots a reader takes are decoded.
+TWaterUser DecodeUser(const char* at, std::size_t recordIndex)
 {
-    const char* at = rec.data();
-    TWaterUserSt st;
+    TWaterUser user;
     using namespace offset;
-    st.Category = Get<int32_t>(at + Category);
-    if (!KnownCategory(st.Category))
-        Refuse(recordIndex, "unknown category " + std::to_string(st.Category) + ".");
-    st.Geo_id = Get<int32_t>(at + GeoId);
-    st.Toponym = GetShortString(at + Toponym, 120);
-    st.UnitsNum = Get<int32_t>(at + UnitsNum);
-    st.MethId = Get<int32_t>(at + MethId);
-    st.Latitude = Get<double>(at + Latitude);
-    st.Height = Get<double>(at + Height);
-    st.YearNeeds = Get<double>(at + YearNeeds);
-    GetReals(at + TblConsumpt, st.TblConsumpt);
-    GetReals(at + TblMnthMaxT, st.TblMnthMaxT);
-    GetReals(at + TblMnthMinT, st.TblMnthMinT);
-    GetReals(at + TblRelHum, st.TblRelHum);
-    GetReals(at + TblRelSun, st.TblRelSun);
-    GetReals(at + TblWindSp, st.TblWindSp);
-    GetReals(at + TblMonthNeeds, st.TblMonthNeeds);
+    user.Category = Get<int32_t>(at + Category);
+    if (!KnownCategory(user.Category))
+        Refuse(recordIndex, "unknown category " + std::to_string(user.Category) + ".");
+    user.Toponym = GetShortString(at + Toponym, 120);
+    EachRecordNumber(user, [at](std::size_t off, auto& v) { GetField(at + off, v); });
 
     std::size_t used = 0;
-    while (used < ExchangeSlots) {
-        const char* slot = at + Slots + ExchangeSlotSize * used;
-        if (Get<int32_t>(slot + offset::slot::UnitsNum) == 0)
-            break;
-        DecodeConsumptor(slot, st.WatConsRec[used]);
+    while (used < ExchangeSlots && Get<int32_t>(at + Slots + ExchangeSlotSize * used + offset::slot::UnitsNum) != 0)
         ++used;
-    }
-
-    TWaterUser user;
     user.WatConsRec.resize(used);
-    CopyWatUserRec(st, user);
-    if (!UserFinite(user, user.WatConsRec.size()))
+    for (std::size_t k = 0; k < used; ++k)
+        DecodeConsumptor(at + Slots + ExchangeSlotSize * k, user.WatConsRec[k]);
+
+    if (!UserFinite(user, used))
         Refuse(recordIndex, "a value is not a finite number.");
+    if (auto failure = CheckStoredUser(user))
+        Refuse(recordIndex, *failure);
     return user;
+}
+
+// What concerns the whole list, once every record has passed its own checks.
+void CheckList(const WaterUserList& users)
+{
+    if (auto failure = FindStoredUsersFailure(users, false))
+        Refuse(failure->position, failure->message);
 }
 
 void CheckSignature(const char* first4, std::size_t available)
@@ -283,17 +314,32 @@ private:
     bool committed_ = false;
 };
 
-// A slot without units ends a reader's list, so consumptors without units (they add
-// nothing to any need) are written after the others: a reader then leaves out only
-// them, never a consumptor with units that followed one.
-const TWaterUser& WithUnitsFirst(const TWaterUser& user, TWaterUser& scratch)
+bool Fits(const TWaterUser& user)
 {
-    const auto hasUnits = [](const TWaterConsumptor& c) { return c.UnitsNum != 0; };
-    if (std::is_partitioned(user.WatConsRec.begin(), user.WatConsRec.end(), hasUnits))
-        return user;
-    scratch = user;
-    std::stable_partition(scratch.WatConsRec.begin(), scratch.WatConsRec.end(), hasUnits);
-    return scratch;
+    return user.WatConsRec.size() <= static_cast<std::size_t>(ExchangeSlots) &&
+           std::none_of(user.WatConsRec.begin(), user.WatConsRec.end(),
+                        [](const TWaterConsumptor& c) { return c.UnitsNum == 0; });
+}
+
+// The list to write: as given, or cut to what the file holds; refused when it
+// holds what reading would refuse.
+template <typename Write>
+void WithListToWrite(const WaterUserList& users, CutUsers cut, Write&& write)
+{
+    const bool allFit = std::all_of(users.begin(), users.end(), Fits);
+    if (!allFit && cut == CutUsers::Refuse)
+        throw InputError("The exchange file cannot hold these water users whole; nothing was written:\n" +
+                         MisfitsText(ExchangeFileMisfits(users)));
+    if (allFit) {
+        if (auto failure = CheckStoredUsers(users))
+            throw InputError(*failure);
+        write(users);
+        return;
+    }
+    const WaterUserList cutUsers = CutToExchangeFile(users);
+    if (auto failure = CheckStoredUsers(cutUsers))
+        throw InputError(*failure);
+    write(cutUsers);
 }
 
 template <typename Sink>
@@ -301,11 +347,10 @@ void EncodeAll(const WaterUserList& users, Sink&& sink)
 {
     auto rec = std::make_unique<Record>();
     std::size_t index = 0;
-    TWaterUser scratch;
     for (const TWaterUser& user : users) {
         ++index;
         TWaterUserSt st;
-        CopyWatUserRec(WithUnitsFirst(user, scratch), st);
+        CopyWatUserRec(user, st);
         // Reading refuses such a file, so it is never written.
         if (!UserFinite(st, UsedSlots(st)))
             throw InputError("Water user " + std::to_string(index) + " (\"" + user.Toponym.str() +
@@ -334,11 +379,100 @@ void CopyWatUserRec(const TWaterUserSt& from, TWaterUser& to)
     CopyArrayWatConsRec(slots, to.WatConsRec);
 }
 
-std::string SerializeExchangeData(const WaterUserList& users)
+std::vector<std::string> ExchangeFileMisfits(const WaterUserList& users)
+{
+    std::vector<std::string> misfits;
+    for (const TWaterUser& user : users) {
+        if (Fits(user))
+            continue;
+        std::string line = DescribeWaterUser(user) + ":";
+        const std::size_t n = user.WatConsRec.size();
+        if (n > static_cast<std::size_t>(ExchangeSlots))
+            line += " " + std::to_string(n) + " consumptors, of which the file holds " + std::to_string(ExchangeSlots);
+        std::string without;
+        std::size_t count = 0;
+        for (const TWaterConsumptor& c : user.WatConsRec)
+            if (c.UnitsNum == 0 && ++count <= 5)
+                without += (count > 1 ? ", " : "") + std::to_string(c.CnsmpId);
+        if (count > 5)
+            without += ", ...";
+        if (count > 0)
+            line += std::string(n > static_cast<std::size_t>(ExchangeSlots) ? ";" : "") + " " + std::to_string(count) +
+                    (count == 1 ? " consumptor" : " consumptors") + " without units (id " + without +
+                    "), which the file cannot hold";
+        misfits.push_back(std::move(line));
+    }
+    return misfits;
+}
+
+std::string MisfitsText(const std::vector<std::string>& misfits, std::size_t shown)
+{
+    std::string text;
+    for (std::size_t i = 0; i < misfits.size() && i < shown; ++i)
+        text += (i ? "\n" : "") + misfits[i];
+    if (misfits.size() > shown)
+        text += "\n... and " + std::to_string(misfits.size() - shown) + " more";
+    return text;
+}
+
+WaterUserList CutToExchangeFile(const WaterUserList& users)
+{
+    if (auto failure = CheckStoredUsers(users))
+        throw InputError(*failure);
+    WaterUserList work = users;
+    // The users taken from the work list: the misfits and the groups holding them.
+    std::unordered_set<int> recomputed;
+    {
+        const GroupRefreshBatch batch(work);
+        for (const TWaterUser& user : users) {
+            if (Fits(user) || user.Category == CatGroup)
+                continue;
+            ConsumptorList kept;
+            for (const TWaterConsumptor& c : user.WatConsRec)
+                if (c.UnitsNum != 0 && kept.size() < static_cast<std::size_t>(ExchangeSlots))
+                    kept.push_back(c);
+            recomputed.insert(user.Geo_id);
+            for (const TWaterUser* group : users.groupsHolding(user.Geo_id))
+                recomputed.insert(group->Geo_id);
+            ExToIntRec(work, kept, user.Category, user.Toponym.str(), user.Geo_id, FindWatUsIndxId(work, user.Geo_id));
+        }
+        // Groups take their members' new needs, as the group panel stores them.
+        for (const TWaterUser& user : users) {
+            if (user.Category != CatGroup || (Fits(user) && !recomputed.count(user.Geo_id)))
+                continue;
+            recomputed.insert(user.Geo_id);
+            const int at = FindWatUsIndxId(work, user.Geo_id);
+            if (at == NotFound)
+                continue; // left without members, and dropped
+            const ConsumptorList members = work[static_cast<std::size_t>(at)].WatConsRec;
+            ConsumptorList cons;
+            for (const TWaterConsumptor& m : members)
+                if (cons.size() < static_cast<std::size_t>(ExchangeSlots))
+                    AddExRecGrpAt(cons, work, m.CnsmpId, FindWatUsIndxId(work, m.CnsmpId),
+                                  static_cast<int>(cons.size()));
+            ExToIntRec(work, cons, CatGroup, user.Toponym.str(), user.Geo_id, at);
+        }
+    }
+    // The batch summed every group afresh; the others keep their stored totals.
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        const TWaterUser& w = std::as_const(work)[i];
+        if (w.Category != CatGroup || recomputed.count(w.Geo_id))
+            continue;
+        const TWaterUser& stored = users[static_cast<std::size_t>(FindWatUsIndxId(users, w.Geo_id))];
+        TWaterUser& group = work.needsOf(i);
+        group.YearNeeds = stored.YearNeeds;
+        group.TblMonthNeeds = stored.TblMonthNeeds;
+    }
+    return work;
+}
+
+std::string SerializeExchangeData(const WaterUserList& users, CutUsers cut)
 {
     std::string bytes;
-    bytes.reserve(users.size() * ExchangeRecordSize);
-    EncodeAll(users, [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
+    WithListToWrite(users, cut, [&bytes](const WaterUserList& list) {
+        bytes.reserve(list.size() * ExchangeRecordSize);
+        EncodeAll(list, [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
+    });
     return bytes;
 }
 
@@ -348,19 +482,19 @@ WaterUserList ParseExchangeData(std::string_view bytes)
     const std::size_t count = bytes.size() / ExchangeRecordSize;
     WaterUserList users;
     users.reserve(count);
-    auto rec = std::make_unique<Record>();
-    for (std::size_t i = 0; i < count; ++i) {
-        std::memcpy(rec->data(), bytes.data() + i * ExchangeRecordSize, ExchangeRecordSize);
-        users.append(DecodeUser(*rec, i));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        users.append(DecodeUser(bytes.data() + i * ExchangeRecordSize, i));
+    CheckList(users);
     return users;
 }
 
-void WriteExchangeFile(const std::string& path, const WaterUserList& users)
+void WriteExchangeFile(const std::string& path, const WaterUserList& users, CutUsers cut)
 {
-    TempFile file(path);
-    EncodeAll(users, [&](const char* data, std::size_t size) { file.write(data, size, path); });
-    file.commit(path);
+    WithListToWrite(users, cut, [&path](const WaterUserList& list) {
+        TempFile file(path);
+        EncodeAll(list, [&](const char* data, std::size_t size) { file.write(data, size, path); });
+        file.commit(path);
+    });
 }
 
 WaterUserList ReadExchangeFile(const std::string& path, std::size_t* ignoredBytes)
@@ -373,23 +507,34 @@ WaterUserList ReadExchangeFile(const std::string& path, std::size_t* ignoredByte
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw IoError(SystemError("Unable to read file", path));
-    auto rec = std::make_unique<Record>();
-    in.read(rec->data(), 4);
-    CheckSignature(rec->data(), static_cast<std::size_t>(in.gcount()));
+    char signature[4];
+    in.read(signature, 4);
+    CheckSignature(signature, static_cast<std::size_t>(in.gcount()));
     in.seekg(0);
 
+    // Whole records are read a block at a time; what is left after the last whole
+    // one is ignored.
+    constexpr std::size_t BlockRecords = 64;
+    const auto block = std::make_unique<char[]>(BlockRecords * ExchangeRecordSize);
     WaterUserList users;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec)
+        users.reserve(static_cast<std::size_t>(size / ExchangeRecordSize));
     std::size_t trailing = 0;
-    for (std::size_t i = 0;; ++i) {
-        in.read(rec->data(), static_cast<std::streamsize>(rec->size()));
-        if (static_cast<std::size_t>(in.gcount()) < ExchangeRecordSize) {
-            trailing = static_cast<std::size_t>(in.gcount()); // bytes that make no whole record
+    std::size_t index = 0;
+    for (;;) {
+        in.read(block.get(), static_cast<std::streamsize>(BlockRecords * ExchangeRecordSize));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        const std::size_t records = got / ExchangeRecordSize;
+        for (std::size_t r = 0; r < records; ++r)
+            users.append(DecodeUser(block.get() + r * ExchangeRecordSize, index++));
+        if (got < BlockRecords * ExchangeRecordSize) {
+            trailing = got % ExchangeRecordSize; // bytes that make no whole record
             break;
         }
-        users.append(DecodeUser(*rec, i));
     }
     if (in.bad())
         throw IoError(SystemError("Unable to read file", path));
+    CheckList(users);
     if (ignoredBytes)
         *ignoredBytes = trailing;
     return users;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace velnor {
 namespace {
@@ -38,20 +40,6 @@ const auto& ReferenceRow(const Table& table, int position, const char* what, int
     if (position < 0 || static_cast<std::size_t>(position) >= table.size())
         throw InputError(std::string("Unknown ") + what + " id " + std::to_string(id));
     return table[static_cast<std::size_t>(position)];
-}
-
-// Need of a month in hm3 from units x value per unit, by category.
-double MonthNeedHm3(int category, double unitsTimesValue)
-{
-    switch (category) {
-    case CatWaterSupply:
-    case CatFarming:
-        return LitresPerDayToHm3(unitsTimesValue);
-    case CatIrrigation:
-        return unitsTimesValue / MmTimes1000m2PerHm3;
-    default:
-        return unitsTimesValue;
-    }
 }
 
 double YearNeedHm3(int category, int n, const Months& perUnit)
@@ -123,17 +111,19 @@ void CropNeeds(TWaterConsumptor& c, const Months& eto, int semd)
 using U = TWaterUserFields;
 
 // Every evaluation method's series: its inputs first, then what it stores besides.
-constexpr MeteoSeries PenmanSeries[] = {{&U::TblMnthMinT, 1, "Min Temp.(C)"},
-                                        {&U::TblMnthMaxT, 2, "Max Temp.(C)"},
-                                        {&U::TblRelHum, 3, "Rel.Humidity"},
-                                        {&U::TblRelSun, 4, "Rel.Sunshine"},
-                                        {&U::TblWindSp, 5, "Wnd.Speed (m/s)"}};
-constexpr MeteoSeries ModBlaneySeries[] = {{&U::TblMnthMinT, 1, "Temperature (C)"},
-                                           {&U::TblRelHum, 3, "Rel.Humidity"},
-                                           {&U::TblRelSun, 4, "Rel.Sunshine"},
-                                           {&U::TblWindSp, 5, "Wnd.Speed (m/s)"}};
-constexpr MeteoSeries BlaneySeries[] = {{&U::TblMnthMinT, 1, "Temperature (C)"}};
-constexpr MeteoSeries EmpiricalSeries[] = {{&U::TblMnthMinT, 6, "Heat index"}, {&U::TblRelHum, 3, nullptr}};
+using K = MeteoKind;
+constexpr MeteoSeries PenmanSeries[] = {{&U::TblMnthMinT, 1, "Min Temp.(C)", K::Temperature},
+                                        {&U::TblMnthMaxT, 2, "Max Temp.(C)", K::Temperature},
+                                        {&U::TblRelHum, 3, "Rel.Humidity", K::Humidity},
+                                        {&U::TblRelSun, 4, "Rel.Sunshine", K::Sunshine},
+                                        {&U::TblWindSp, 5, "Wnd.Speed (m/s)", K::WindSpeed}};
+constexpr MeteoSeries ModBlaneySeries[] = {{&U::TblMnthMinT, 1, "Temperature (C)", K::Temperature},
+                                           {&U::TblRelHum, 3, "Rel.Humidity", K::Humidity},
+                                           {&U::TblRelSun, 4, "Rel.Sunshine", K::Sunshine},
+                                           {&U::TblWindSp, 5, "Wnd.Speed (m/s)", K::WindSpeed}};
+constexpr MeteoSeries BlaneySeries[] = {{&U::TblMnthMinT, 1, "Temperature (C)", K::Temperature}};
+constexpr MeteoSeries EmpiricalSeries[] = {{&U::TblMnthMinT, 6, "Heat index", K::HeatIndex},
+                                           {&U::TblRelHum, 3, nullptr, K::ClimaticZone}};
 
 struct MethodTable {
     std::span<const MeteoSeries> stored;
@@ -168,6 +158,19 @@ void RefreshGroups(WaterUserList& users)
 }
 
 } // namespace
+
+double MonthNeedHm3(int category, double unitsTimesValue)
+{
+    switch (category) {
+    case CatWaterSupply:
+    case CatFarming:
+        return LitresPerDayToHm3(unitsTimesValue);
+    case CatIrrigation:
+        return unitsTimesValue / MmTimes1000m2PerHm3;
+    default:
+        return unitsTimesValue;
+    }
+}
 
 std::span<const MeteoSeries> MethodInputs(int method)
 {
@@ -249,10 +252,15 @@ void AddExRecInd(int CnsmpId, int n, int irec)
 void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
                   int method, int CnsmpId, int n, int irec)
 {
-    const TStrInt7R& row = ReferenceRow(CropsRec, FindCropIndxId(CnsmpId), "crop", CnsmpId);
+    ReferenceRow(CropsRec, FindCropIndxId(CnsmpId), "crop", CnsmpId);
     Months eto{};
     WrapPotEvap(TblMeteoData, eto, phi, arid, method, true);
+    AddExRecIrigEto(cons, eto, semd, CnsmpId, n, irec);
+}
 
+void AddExRecIrigEto(ConsumptorList& cons, const Months& eto, int semd, int CnsmpId, int n, int irec)
+{
+    const TStrInt7R& row = ReferenceRow(CropsRec, FindCropIndxId(CnsmpId), "crop", CnsmpId);
     const bool created = ReachConsumptor(cons, irec);
     TWaterConsumptor& c = cons[static_cast<std::size_t>(irec)];
     c.CnsmpType = row.Name;
@@ -384,10 +392,16 @@ void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, 
         Empirical(SeriesMonths(TblMeteoData, 0), TblMonthEvap, arid);
         break;
     }
+    for (double& v : TblMonthEvap)
+        if (v < 0)
+            v = 0;
 }
 
-void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, std::string_view Toponym,
-                int geo_id, int wurec)
+namespace {
+
+// ExToIntRec over a list it copies, or takes over when it is given up.
+template <typename Cons>
+void StoreConsumptors(WaterUserList& users, Cons&& cons, int idwatus, std::string_view Toponym, int geo_id, int wurec)
 {
     if (cons.empty()) {
         DelRecordData(users, wurec);
@@ -413,8 +427,14 @@ void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, s
     user.Category = idwatus;
     user.Geo_id = geo_id;
     user.Toponym = Toponym;
-    user.WatConsRec.resize(cons.size());
-    CopyArrayWatConsRec(cons, user.WatConsRec);
+    if constexpr (std::is_rvalue_reference_v<Cons&&>) {
+        user.WatConsRec = std::move(cons);
+        for (TWaterConsumptor& c : user.WatConsRec)
+            c.TblKc[7] = 0; // as a copy leaves it
+    } else {
+        user.WatConsRec.resize(cons.size());
+        CopyArrayWatConsRec(cons, user.WatConsRec);
+    }
     for (std::size_t m = 0; m < 12; ++m) {
         // Without units there is no mean value per unit.
         user.TblConsumpt[m] = U == 0 ? 0.0 : T[m] / k / static_cast<double>(U);
@@ -423,6 +443,20 @@ void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, s
     user.UnitsNum = static_cast<int>(U);
     user.YearNeeds = Y;
     RefreshGroups(users);
+}
+
+} // namespace
+
+void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, std::string_view Toponym,
+                int geo_id, int wurec)
+{
+    StoreConsumptors(users, cons, idwatus, Toponym, geo_id, wurec);
+}
+
+void ExToIntRec(WaterUserList& users, ConsumptorList&& cons, int idwatus, std::string_view Toponym, int geo_id,
+                int wurec)
+{
+    StoreConsumptors(users, std::move(cons), idwatus, Toponym, geo_id, wurec);
 }
 
 void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec)

@@ -23,11 +23,19 @@ inline double LitresPerDayToHm3(double unitsTimesValue)
     return unitsTimesValue * 30.5 / 1e9;
 }
 
+// What a monthly series of meteorological data holds, which sets its bounds.
+enum class MeteoKind { Temperature, Humidity, Sunshine, WindSpeed, HeatIndex, ClimaticZone };
+
+// A month's need in hm3 of units x the value per unit of a category (litres a day,
+// hm3, mm on 1000 m2, or a member's need).
+double MonthNeedHm3(int category, double unitsTimesValue);
+
 // One monthly series of an evaluation method's meteorological data.
 struct MeteoSeries {
     Months TWaterUserFields::*field; // where an irrigation user keeps it
     int dataType;                    // its wn_irrig_data.data_type in the database
     const char* heading;             // its grid heading (English source text); null: not an input
+    MeteoKind kind;
 };
 
 // The input series of a method, in input and grid-column order (empty for none).
@@ -58,6 +66,9 @@ void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData,
                   int method, int CnsmpId, int n, int irec);
 void AddExRecIrig(const std::vector<double>& TblMeteoData, double phi, int arid, int semd, int method,
                   int CnsmpId, int n, int irec);
+// As AddExRecIrig, from the user's monthly reference evapotranspiration already
+// worked out (WrapPotEvap, reference crop): one ETo serves all the crops of a user.
+void AddExRecIrigEto(ConsumptorList& cons, const Months& eto, int semd, int CnsmpId, int n, int irec);
 void AddExRecGrp(int wuId, int n, int irec);
 // As AddExRecGrp, for a member already found at users[member] (NotFound when missing).
 void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, int member, int irec);
@@ -83,7 +94,8 @@ void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData,
 void AddMeteoData(const std::vector<double>& TblMeteoData, double phi, int arid, int method, int lrec);
 
 // Normalises humidity and sunshine and computes the monthly ETo (mm) with the method.
-// Months the method leaves unwritten are 0.
+// Months the method leaves unwritten, and months a formula makes negative, are 0:
+// a negative evapotranspiration would lower crop needs and totals.
 void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, double phi, int arid,
                  int method, bool refcrop);
 
@@ -95,6 +107,9 @@ std::vector<double> MeteoDataOf(const TWaterUser& user, double& phi, int& arid);
 // InputError and change nothing.
 void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, std::string_view Toponym,
                 int geo_id, int wurec);
+// The same, taking the consumptors over rather than copying them.
+void ExToIntRec(WaterUserList& users, ConsumptorList&& cons, int idwatus, std::string_view Toponym, int geo_id,
+                int wurec);
 void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec);
 
 // Recomputes the totals of every group from its members.

@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -93,7 +94,13 @@ private:
 struct CodePageTable {
     std::array<char32_t, 256> toUnicode{};
     std::unordered_map<char32_t, unsigned char> fromUnicode;
+    bool asciiAsIs = false; // bytes below 0x80 are the ASCII characters, as in UTF-8
 };
+
+bool AllAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 CodePageTable BuildTable(const std::string& codePage)
 {
@@ -115,6 +122,9 @@ CodePageTable BuildTable(const std::string& codePage)
         if (cp != Invalid)
             table.fromUnicode.emplace(cp, static_cast<unsigned char>(b));
     }
+    table.asciiAsIs = true;
+    for (char32_t b = 0; b < 0x80; ++b)
+        table.asciiAsIs = table.asciiAsIs && table.toUnicode[b] == b && table.fromUnicode.at(b) == b;
     return table;
 }
 
@@ -186,6 +196,8 @@ const std::string& ExchangeCodePage()
 std::string Utf8ToCodePage(std::string_view utf8, const std::string& codePage)
 {
     const CodePageTable& table = TableFor(codePage);
+    if (table.asciiAsIs && AllAscii(utf8))
+        return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
@@ -206,6 +218,8 @@ std::string Utf8ToCodePage(std::string_view utf8, const std::string& codePage)
 std::string CodePageToUtf8(std::string_view bytes, const std::string& codePage)
 {
     const CodePageTable& table = TableFor(codePage);
+    if (table.asciiAsIs && AllAscii(bytes))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (const char c : bytes) {
@@ -220,9 +234,16 @@ std::string CodePageToUtf8(std::string_view bytes, const std::string& codePage)
 
 std::string FormatGeneral(double value)
 {
+    std::string text;
+    AppendGeneral(text, value);
+    return text;
+}
+
+void AppendGeneral(std::string& out, double value)
+{
     char buf[64];
     const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    return std::string(buf, result.ptr);
+    out.append(buf, result.ptr);
 }
 
 } // namespace velnor

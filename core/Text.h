@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velnor {
 
@@ -25,6 +26,12 @@ public:
     ShortString() = default;
     ShortString(std::string_view text) : text_(CutToChars(text, N)) {}
     ShortString(const std::string& text) : text_(CutToChars(text, N)) {}
+    // A text that fits is taken over as it is.
+    ShortString(std::string&& text) : text_(std::move(text))
+    {
+        if (text_.size() > N && CharCount(text_) > N)
+            text_ = CutToChars(text_, N);
+    }
     ShortString(const char* text) : text_(CutToChars(text ? std::string_view(text) : std::string_view(), N)) {}
 
     const std::string& str() const noexcept { return text_; }
@@ -64,5 +71,7 @@ std::string SanitizeUtf8(std::string_view text);
 // A real in the general form: up to 15 significant digits, no trailing zeros,
 // '.' as decimal separator ("%.15g").
 std::string FormatGeneral(double value);
+// The same, appended to `out`.
+void AppendGeneral(std::string& out, double value);
 
 } // namespace velnor

@@ -196,10 +196,11 @@ void Penman(const Months& TblMnthMaxT, const Months& TblMnthMinT, const Months& 
     }
 }
 
-double Kc(std::span<const double> TblKc, int Day)
+namespace {
+
+// The coefficient of a curve whose size was checked.
+inline double KcOf(const double* TblKc, int Day)
 {
-    if (TblKc.size() < 7)
-        throw VelnorError("A crop-coefficient curve needs 7 values");
     const double S1 = TblKc[0], S2 = TblKc[1], S3 = TblKc[2], S4 = TblKc[3];
     const double Kini = TblKc[4], Kmid = TblKc[5], Kend = TblKc[6];
     const double d = Day;
@@ -214,15 +215,32 @@ double Kc(std::span<const double> TblKc, int Day)
     return 0;
 }
 
+void RequireCurve(std::span<const double> TblKc)
+{
+    if (TblKc.size() < 7)
+        throw VelnorError("A crop-coefficient curve needs 7 values");
+}
+
+} // namespace
+
+double Kc(std::span<const double> TblKc, int Day)
+{
+    RequireCurve(TblKc);
+    return KcOf(TblKc.data(), Day);
+}
+
 double CropNeed(double refevap, std::span<const double> TblKc, int semDay, int month)
 {
+    RequireCurve(TblKc);
+    const double* curve = TblKc.data();
+    const int first = FirstMonthDay(month);
     double need = 0;
     for (int i = 1; i <= 31; ++i) {
-        const int dayrank = FirstMonthDay(month) + i;
+        const int dayrank = first + i;
         int d = dayrank - semDay;
         if (d < 0)
             d = 365 - semDay + dayrank; // the season started the year before
-        need += Kc(TblKc, d) * refevap / 31;
+        need += KcOf(curve, d) * refevap / 31;
     }
     return need;
 }

@@ -122,6 +122,10 @@ void WaterUserList::reserve(std::size_t n)
     seenId_.reserve(n);
     seenCat_.reserve(n);
     written_.reserve(n);
+    lastAt_.reserve(n);
+    // Room in the tree for n records, so appending them rebuilds nothing.
+    if (gaps_ == 0 && liveTree_.size() < n + 2)
+        rebuildTree(n);
 }
 
 void WaterUserList::clear() noexcept
@@ -331,12 +335,12 @@ void WaterUserList::rebuildIndex() const
     groupsStale_ = true;
 }
 
-// The tree over a storage without gaps, with room for as many slots again, and
-// the last slot of every identifier afresh.
-void WaterUserList::rebuildTree() const
+// The tree over a storage without gaps, with room for as many slots again (and
+// at least `room`), and the last slot of every identifier afresh.
+void WaterUserList::rebuildTree(std::size_t room) const
 {
     const std::size_t n = items_.size();
-    liveTree_.assign(2 * n + 1025, 0);
+    liveTree_.assign(std::max(2 * n, room) + 1025, 0);
     for (std::size_t t = 1; t < liveTree_.size(); ++t) {
         if (t <= n)
             ++liveTree_[t];

@@ -185,7 +185,7 @@ private:
     void sync() const;
     void squeeze() const;
     void rebuildIndex() const;
-    void rebuildTree() const;
+    void rebuildTree(std::size_t room = 0) const;
     void rebuildGroups() const;
     void forgetId(int id, std::size_t slot) const;
     void noteId(int id, std::size_t slot) const;

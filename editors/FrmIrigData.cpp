@@ -375,6 +375,7 @@ void TFormIrigData::CheckInputs() const
         for (int c = 1; c <= columns; ++c) {
             MeteoCell cell;
             const QString text = Cell(*StrGrdMonthsTemp, c, m);
+            cell.empty = text.trimmed().isEmpty();
             if (empirical) {
                 if (const WholeEntry whole = IntEntry(text))
                     cell.value = *whole;
@@ -388,8 +389,11 @@ void TFormIrigData::CheckInputs() const
     const int zone = CmbClima->currentIndex() + 1;
     const auto failure = CheckMeteoEntry(MethodCode(FMethod), rows, empirical ? Entry() : RealEntry(EdtPhi->text()),
                                          zone > 0 ? WholeEntry(zone) : WholeEntry());
-    if (failure)
-        throw InputError(CheckText(*failure).toStdString());
+    if (!failure)
+        return;
+    // The refused cell is named as velnor-cli eto names it.
+    const QString detail = QString::fromStdString(failure->detail);
+    throw InputError((CheckText(*failure) + (detail.isEmpty() ? QString() : "\n" + detail)).toStdString());
 }
 
 void TFormIrigData::BtnOkClick()

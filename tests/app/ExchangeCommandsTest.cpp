@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 using namespace velnor;
 using namespace velnor::test;
 
@@ -28,9 +30,11 @@ protected:
     // A scenario of three users, exported and marked unchanged.
     void exportThree(const QString& file)
     {
-        TWaterUser farm = MakeUser(CatFarming, 7, "Farm", 0.3, 2, 50);
+        TWaterUser farm = MakeUser(CatFarming, 7, "Farm", 0.3, 2);
         farm.WatConsRec[1].TblConsp[4] = 12.5;
-        load({MakeUser(CatWaterSupply, 3, "Town", 0.2, 0, 900), std::move(farm), MakeGroup(9, "Both", {3, 7})});
+        TWaterUser both = MakeGroup(9, "Both", {3, 7});
+        both.UnitsNum = 2;
+        load({MakeUser(CatWaterSupply, 3, "Town", 0.2, 0, 900), std::move(farm), std::move(both)});
         RefreshYrNeeds();
         main->SetScenarioChanged(true);
         prompter.fileNames = {file};
@@ -78,6 +82,11 @@ TEST_F(ExchangeTest, RefusedFilesLeaveScenarioCaptionAndMarkAlone)
     const QString captionBefore = main->windowTitle();
 
     const QByteArray group("\xFF\xFF\xFF\xFF", 4);
+    QFile good(path("good.bin"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    QByteArray negative = good.readAll();
+    const qint32 population = -5;
+    std::memcpy(negative.data() + 252, &population, 4);
     struct Case {
         const char* file;
         QByteArray bytes;
@@ -85,6 +94,9 @@ TEST_F(ExchangeTest, RefusedFilesLeaveScenarioCaptionAndMarkAlone)
     } cases[] = {
         {"group.bin", group + QByteArray(25436, '\0'), "Invalid VELNOR file!"},
         {"empty.bin", QByteArray(), "Read beyond end of file"},
+        {"negative.bin", negative,
+         "Invalid VELNOR file!\nRecord 1: Water user 'Town' (id 3): population -5, consumption: A positive integer "
+         "value expected for population!"},
     };
     for (const Case& c : cases) {
         writeBytes(path(c.file), c.bytes);
@@ -165,4 +177,38 @@ TEST_F(ExchangeTest, AnEmptyScenarioExportsAnEmptyFile)
     main->mnExportClick();
     EXPECT_TRUE(QFileInfo::exists(path("none.bin")));
     EXPECT_EQ(QFileInfo(path("none.bin")).size(), 0);
+}
+
+TEST_F(ExchangeTest, UsersTheFileCannotHoldAreWrittenCutOnlyWhenTheUserAgrees)
+{
+    // A farm with an animal of no head count, in a group: the fixed record cannot hold it.
+    TWaterUser farm = MakeUser(CatFarming, 7, "Farm", 0.3, 2);
+    farm.WatConsRec[1].UnitsNum = 0;
+    farm.UnitsNum = 5;
+    TWaterUser group = MakeGroup(9, "Both", {3, 7});
+    group.UnitsNum = 2;
+    load({MakeUser(CatWaterSupply, 3, "Town", 0.2, 0, 900), std::move(farm), std::move(group)});
+    RefreshYrNeeds();
+    main->SetScenarioChanged(true);
+
+    prompter.fileNames = {path("cut.bin")};
+    prompter.answers = {ui::Answer::No};
+    main->mnExportClick();
+    ASSERT_EQ(prompter.questions().size(), 1);
+    EXPECT_TRUE(prompter.questions()[0].contains(
+        QStringLiteral("Water user 'Farm' (id 7): 1 consumptor without units (id 2), which the file cannot hold")))
+        << prompter.questions()[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("cut.bin")));
+    EXPECT_TRUE(main->scenarioChanged());
+
+    prompter.clear();
+    prompter.fileNames = {path("cut.bin")};
+    prompter.answers = {ui::Answer::Yes};
+    main->mnExportClick();
+    EXPECT_TRUE(prompter.errors().isEmpty());
+    EXPECT_EQ(QFileInfo(path("cut.bin")).size(), 3 * 25440);
+    EXPECT_EQ(WatUserRec[1].WatConsRec.size(), 2u); // the scenario itself keeps the animal
+    const WaterUserList back = ReadExchangeFile(QFile::encodeName(path("cut.bin")).toStdString());
+    EXPECT_EQ(back[1].WatConsRec.size(), 1u);
+    EXPECT_EQ(back[1].UnitsNum, 5);
 }

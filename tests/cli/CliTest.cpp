@@ -3,6 +3,7 @@
 #include "core/DataTables.h"
 #include "core/ExchangeFile.h"
 #include "core/RcrdFuncs.h"
+#include "core/Text.h"
 #include "core/WaterNeedFnct.h"
 
 #include <gtest/gtest.h>
@@ -152,8 +153,13 @@ TEST_F(Cli, EtoChecksAsTheMeteorologicalForm)
         {{"--method", "blaney-criddle"}, Repeat12("20"), "Latitude must be a real number between (-66.5, 66.5)!"},
         {{"--method", "blaney-criddle", "--latitude", "66.6"}, Repeat12("20"),
          "Latitude must be a real number between (-66.5, 66.5)!"},
-        {{"--method", "penman-monteith", "--latitude", "38"}, "-2 30 60 70 2\n" + Repeat12("10 30 60 70 2").substr(14),
-         "Meteorological data must be positive and empirical method uses only Integers!"},
+        {{"--method", "penman-monteith", "--latitude", "38"}, "-95 30 60 70 2\n" + Repeat12("10 30 60 70 2").substr(14),
+         "Temperatures must lie between -90 and 60 \u00b0C!\nmonth 1, column 1: -95 is below -90"},
+        {{"--method", "penman-monteith", "--latitude", "38"}, Repeat12("10 30 60 70 2").substr(14) + "10 30 -6 70 2\n",
+         "Meteorological data must be positive and empirical method uses only Integers!\nmonth 12, column 3: -6 is "
+         "below 0"},
+        {{"--method", "mod-blaney-criddle", "--latitude", "38"}, Repeat12("10 60 70 2").substr(11) + "10 60 70 55\n",
+         "Wind speed must not be above 50 m/s!\nmonth 12, column 4: 55 is above 50"},
         {{"--method", "blaney-criddle", "--latitude", "38"}, Repeat12("abc"),
          "Meteorological data must be positive and empirical method uses only Integers!"},
         {{"--method", "empirical", "--zone", "2"}, Repeat12("2.0"),
@@ -167,7 +173,8 @@ TEST_F(Cli, EtoChecksAsTheMeteorologicalForm)
          "--water is for the penman-monteith method only"},
         {{"--method", "hargreaves", "--latitude", "38"}, Repeat12("20"), "Unknown method"},
         {{"--latitude", "38"}, Repeat12("20"), "Usage"},
-        {{"--method", "blaney-criddle", "--latitude", "38"}, Repeat12("1e308"), "Floating point overflow"},
+        {{"--method", "blaney-criddle", "--latitude", "38"}, Repeat12("1e308"),
+         "\nmonth 1, column 1: 1e+308 is above 60"},
         // An empty cell is refused where it is, rather than moving the values after it.
         {{"--method", "penman-monteith", "--latitude", "38"}, "20,,30,60,8,2\n" + Repeat12("20,30,60,8,2").substr(13),
          "Integers!\nmonth 1, column 2 is empty"},
@@ -186,6 +193,39 @@ TEST_F(Cli, EtoChecksAsTheMeteorologicalForm)
         EXPECT_TRUE(r.out.empty());
     }
     EXPECT_EQ(Eto({"--method", "blaney-criddle", "--latitude", "-66.5"}, Repeat12("20")).status, 0);
+}
+
+// Temperatures below zero are accepted; a month a formula makes negative is 0.
+TEST_F(Cli, EtoOfWintersBelowZero)
+{
+    const Months tmin = {-45, -42, -30, -15, -2, 7, 10, 6, -2, -15, -35, -43};
+    const Months tmax = {-35, -30, -15, 0, 12, 21, 24, 20, 10, -4, -25, -33};
+    std::string text;
+    for (std::size_t m = 0; m < 12; ++m)
+        text += FormatGeneral(tmin[m]) + " " + FormatGeneral(tmax[m]) + " 75 30 1\n";
+    for (const bool water : {false, true}) {
+        std::vector<std::string> args = {"--method", "penman-monteith", "--latitude", "62"};
+        if (water)
+            args.push_back("--water");
+        const Result r = Eto(args, text);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Months formula{};
+        Penman(tmax, tmin, Months{0.75, 0.75, 0.75, 0.75, 0.75, 0.75, 0.75, 0.75, 0.75, 0.75, 0.75, 0.75},
+               Months{0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3},
+               Months{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, formula, 62, 100, !water);
+        const auto lines = Lines(r.out);
+        int zeros = 0;
+        for (std::size_t m = 0; m < 12; ++m) {
+            const double shown = ValueOf(lines[m + 1]);
+            if (formula[m] < 0) {
+                ++zeros;
+                EXPECT_EQ(shown, 0) << m;
+            } else {
+                EXPECT_NEAR(shown, formula[m], 1e-12 * std::max(1.0, formula[m])) << m;
+            }
+        }
+        EXPECT_EQ(zeros, water ? 3 : 0); // open water in December, January and February
+    }
 }
 
 TEST_F(Cli, EtoReadsSpreadsheetText)
@@ -345,16 +385,94 @@ TEST_F(Cli, ComputeRefusesBadDescriptions)
     EXPECT_EQ(Compute({Write("ok.json", R"({"water_users": []})"), "--unit", "km3"}).status, 2);
 }
 
-TEST_F(Cli, ZeroUnitsAndWriteFailures)
+// The description is read as it is parsed: the water users one at a time, anything
+// else beside them parsed and left aside.
+TEST_F(Cli, DescriptionsAroundTheListOfWaterUsers)
+{
+    const std::string town = R"({"category": "Water Supply", "toponym": "Town", "population": 100})";
+    const Result ok = Compute({Write("extra.json", R"({"note": {"a": [1, {"b": null}]}, "water_users": [)" + town +
+                                                       R"(], "more": [true, "x"]})")});
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(Lines(ok.out).size(), 2u);
+    const struct {
+        std::string text;
+        std::string message;
+    } refused[] = {
+        {"[" + town + "]", "The scenario must be an object with a list \"water_users\""},
+        {R"({"water_users": 3})", "The scenario must be an object with a list \"water_users\""},
+        {R"({"water_users": {"a": 1}})", "The scenario must be an object with a list \"water_users\""},
+        {R"({"users": []})", "The scenario must be an object with a list \"water_users\""},
+        {R"({"water_users": [], "water_users": [)" + town + "]}", "\"water_users\" is given twice"},
+        {R"({"water_users": [)" + town + R"(, {"category": "Town"}]})", "Water user 2: Unknown category \"Town\""},
+        {R"({"water_users": [)" + town + ", 7]}", "Water user 2: A water user must be an object, not a number"},
+        {R"({"water_users": [)" + town + "]", "not a valid description: parse error"},
+    };
+    for (const auto& c : refused) {
+        const Result r = Compute({Write("bad.json", c.text), "--export", Path("out.bin")});
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+    }
+}
+
+TEST_F(Cli, ExportRefusesWhatTheFileCannotHoldUnlessCut)
 {
     const std::string file = Write("zero.json", R"({"water_users": [
-        {"category": "Farming", "toponym": "Empty", "animals": [{"animal": 1, "count": 0}]}]})");
-    const Result r = Compute({file, "--export", Path("no-such-dir/out.bin")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.out.empty());
-    const Result ok = Compute({file});
-    ASSERT_EQ(ok.status, 0) << ok.err;
-    EXPECT_EQ(Lines(ok.out)[1], "1,Farming,Empty,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+        {"category": "Water Supply", "toponym": "Town", "population": 100},
+        {"category": "Farming", "toponym": "Empty", "animals": [{"animal": 1, "count": 0}]},
+        {"category": "Farming", "toponym": "Mixed", "animals": [{"animal": 1, "count": 0}, {"animal": 2, "count": 5}]}]})");
+    const Result refused = Compute({file, "--export", Path("out.bin")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "velnor-cli: The exchange file cannot hold these water users whole; nothing was written "
+                           "(--cut writes them with what fits):\n"
+                           "Water user 'Empty' (id 2): 1 consumptor without units (id 1), which the file cannot hold\n"
+                           "Water user 'Mixed' (id 3): 1 consumptor without units (id 1), which the file cannot hold\n");
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+
+    EXPECT_EQ(Compute({file, "--cut", "--export", Path("no-such-dir/out.bin")}).status, 1);
+    EXPECT_EQ(Compute({file, "--cut"}).status, 2); // --cut without --export
+    const Result cut = Compute({file, "--export", Path("out.bin"), "--cut"});
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(Lines(cut.out)[2], "2,Farming,Empty,0,0,0,0,0,0,0,0,0,0,0,0,0,0"); // the scenario as computed
+    const auto rows = Lines(Report({Path("out.bin")}).out);
+    ASSERT_EQ(rows.size(), 3u); // the file: "Empty" had nothing the file can hold
+    EXPECT_EQ(rows[2].rfind("3,Farming,Mixed,5,", 0), 0u) << rows[2];
+}
+
+TEST_F(Cli, NulCharactersInToponymsAreRefused)
+{
+    const Result json = Compute({Write("nul.json", R"({"water_users": [
+        {"category": "Water Supply", "toponym": "To\u0000wn", "population": 100}]})")});
+    EXPECT_EQ(json.status, 2);
+    EXPECT_EQ(json.err, "velnor-cli: Water user 1 (\"To\\0wn\"): \"toponym\": holds a NUL character, which no text "
+                        "may hold\n");
+    const std::string good = Write("s.json", R"({"water_users": [{"category": "Water Supply", "toponym": "Town",
+        "population": 100}]})");
+    ASSERT_EQ(Compute({good, "--export", Path("s.bin")}).status, 0);
+    std::string bytes = ReadAll(Path("s.bin"));
+    bytes[10] = '\0';
+    const Result file = Report({Write("nul.bin", bytes)});
+    EXPECT_EQ(file.status, 2);
+    EXPECT_EQ(file.err, "velnor-cli: Invalid VELNOR file!\nRecord 1: Water user 'T\\0wn' (id 1): toponym: holds a "
+                        "NUL character, which no text may hold\n");
+}
+
+TEST_F(Cli, ReportSaysHowManyTrailingBytesItIgnored)
+{
+    const std::string good = Write("s.json", R"({"water_users": [{"category": "Water Supply", "toponym": "Town",
+        "population": 100}]})");
+    ASSERT_EQ(Compute({good, "--export", Path("s.bin")}).status, 0);
+    const std::string bytes = ReadAll(Path("s.bin"));
+    const Result whole = Report({Path("s.bin")});
+    EXPECT_EQ(whole.err, "");
+    const std::string longer = Write("t.bin", bytes + std::string(100, 'x'));
+    const Result r = Report({longer});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, whole.out);
+    EXPECT_EQ(r.err, "velnor-cli: " + longer + ": the last 100 bytes of the file make no whole water user and were "
+                     "ignored\n");
 }
 
 TEST_F(Cli, ReportRefusesBadFiles)

@@ -196,6 +196,40 @@ TEST_F(Assembly, WrapPotEvapLeavesNoMonthUndefined)
     EXPECT_THROW(WrapPotEvap(Repeat({20}), got, 38, 0, MethPenmanMonteith, true), InputError);
 }
 
+// A month a formula makes negative is 0; the others are the formula's own values.
+TEST_F(Assembly, WrapPotEvapMakesNegativeMonthsZero)
+{
+    const auto expectClamped = [](const Months& formula, const Months& got, int negatives) {
+        int zeros = 0;
+        for (std::size_t m = 0; m < 12; ++m) {
+            if (formula[m] < 0) {
+                ++zeros;
+                EXPECT_EQ(got[m], 0) << "month " << m;
+            } else {
+                EXPECT_EQ(got[m], formula[m]) << "month " << m;
+            }
+        }
+        EXPECT_EQ(zeros, negatives);
+    };
+    Months formula{}, got{};
+    // Blaney-Criddle below -17.8 degC.
+    Months temps = All(-10);
+    temps[0] = temps[1] = -20;
+    Blaney(temps, formula, 60);
+    WrapPotEvap(std::vector<double>(temps.begin(), temps.end()), got, 60, 0, MethBlaneyCriddle, true);
+    expectClamped(formula, got, 2);
+    // Penman-Monteith in saturated polar air, for the reference crop and open water.
+    for (const bool refcrop : {true, false}) {
+        Penman(All(-30), All(-40), All(1), All(0), All(1), formula, 66, 100, refcrop);
+        WrapPotEvap(Repeat({-40, -30, 100, 0, 1}), got, 66, 0, MethPenmanMonteith, refcrop);
+        expectClamped(formula, got, 3);
+    }
+    // Modified Blaney-Criddle: saturated, sunless and calm at the equator, b x f + a < 0.
+    Blaney_mod(All(0), All(1), All(0), All(0), formula, 0);
+    WrapPotEvap(Repeat({0, 100, 0, 0}), got, 0, 0, MethModBlaneyCriddle, true);
+    expectClamped(formula, got, 12);
+}
+
 TEST_F(Assembly, EmptyConsumptorListDropsTheUser)
 {
     AddTown(1, 10);

@@ -1,9 +1,14 @@
-#include "core/Checks.h"
+#include "Fixture.h"
 
+#include "core/Checks.h"
 #include "core/RcrdFuncs.h"
+#include "core/WaterNeedFnct.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,8 +128,9 @@ TEST(ChecksTest, MeteorologicalDataStopAtTheFirstFailure)
         {MethModBlaneyCriddle, Grid(5, 1, false), 10.0, WholeEntry(), data, "month 1: 4 values expected, 5 given"},
         {MethEmpirical, Grid(1, 2, false), std::nullopt, 1, data, "month 1, column 1 is not a whole number"},
         {MethEmpirical, Grid(1, 2, true), std::nullopt, 5, "A climatic zone must be selected!", ""},
-        {MethEmpirical, negative, std::nullopt, 2, data, ""},
-        {MethEmpirical, Grid(1, 4, true), std::nullopt, 4, "Values from 1 to 3 are expected as heat index!", ""},
+        {MethEmpirical, negative, std::nullopt, 2, data, "month 6, column 1: -1 is below 0"},
+        {MethEmpirical, Grid(1, 4, true), std::nullopt, 4, "Values from 1 to 3 are expected as heat index!",
+         "month 1, column 1: 4"},
         {MethEmpirical, Grid(1, 3, true), std::nullopt, 4, "", ""},
     };
     for (const auto& c : cases) {
@@ -132,6 +138,237 @@ TEST(ChecksTest, MeteorologicalDataStopAtTheFirstFailure)
         EXPECT_EQ(FirstText(failure), c.expected) << c.detail;
         EXPECT_EQ(failure ? failure->detail : std::string(), c.detail) << c.expected;
     }
+}
+
+TEST(ChecksTest, MeteorologicalBoundsByKindOfColumn)
+{
+    // Penman-Monteith: min temp, max temp, humidity, sunshine, wind; January changed.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        std::size_t column;
+        double value;
+        const char* expected;
+        std::string detail;
+    } cases[] = {
+        {0, -90, nullptr, ""},
+        {0, -90.5, TemperatureMessage, "month 1, column 1: -90.5 is below -90"},
+        {1, 60, nullptr, ""},
+        {1, 1e308, TemperatureMessage, "month 1, column 2: 1e+308 is above 60"},
+        {2, 100, nullptr, ""},
+        {2, 100.5, HumidityMessage, "month 1, column 3: 100.5 is above 100"},
+        {2, -1, MeteoDataMessage, "month 1, column 3: -1 is below 0"},
+        {3, 744, nullptr, ""},
+        {3, 745, SunshineMessage, "month 1, column 4: 745 is above 744"},
+        {4, 50, nullptr, ""},
+        {4, 50.5, WindSpeedMessage, "month 1, column 5: 50.5 is above 50"},
+        {4, -0.1, MeteoDataMessage, "month 1, column 5: -0.1 is below 0"},
+        {4, nan, MeteoDataMessage, "month 1, column 5 is not a number"},
+    };
+    for (const auto& c : cases) {
+        auto rows = Grid(5, 10, false);
+        rows[0][c.column].value = c.value;
+        const auto failure = CheckMeteoEntry(MethPenmanMonteith, rows, 45.0, WholeEntry());
+        EXPECT_EQ(FirstText(failure), c.expected ? c.expected : "") << c.detail;
+        EXPECT_EQ(failure ? failure->detail : std::string(), c.detail);
+    }
+    // Winters below zero for every method that takes temperatures.
+    EXPECT_FALSE(CheckMeteoEntry(MethBlaneyCriddle, Grid(1, -25, false), 60.0, WholeEntry()));
+    auto modified = Grid(4, 60, false);
+    for (auto& row : modified) {
+        row[0].value = -2;
+        row[3].value = 2; // wind
+    }
+    EXPECT_FALSE(CheckMeteoEntry(MethModBlaneyCriddle, modified, 60.0, WholeEntry()));
+}
+
+// Within the bounds of the inputs every method gives a finite ETo of 0 or more,
+// far below the bound the stored checks reckon with.
+TEST(ChecksTest, EvapotranspirationStaysFiniteWithinTheBounds)
+{
+    double largest = 0;
+    const auto run = [&](int method, std::vector<double> series, double latitude, bool refcrop) {
+        std::vector<double> data;
+        for (const double v : series)
+            data.insert(data.end(), 12, v);
+        Months eto{};
+        WrapPotEvap(data, eto, latitude, 2, method, refcrop);
+        for (const double v : eto) {
+            ASSERT_TRUE(std::isfinite(v) && v >= 0) << method << " " << latitude << " " << v;
+            largest = std::max(largest, v);
+        }
+    };
+    const double temperatures[] = {MinTemperature, 0, MaxTemperature};
+    const double humidities[] = {0, 1, MaxHumidity};
+    const double sunshines[] = {0, 1, 100, MaxSunshine};
+    const double winds[] = {0, MaxWindSpeed};
+    for (const double latitude : {MinLatitude, 0.0, 23.5, MaxLatitude})
+        for (const double t1 : temperatures) {
+            run(MethBlaneyCriddle, {t1}, latitude, true);
+            for (const double rh : humidities)
+                for (const double sun : sunshines)
+                    for (const double u : winds) {
+                        run(MethModBlaneyCriddle, {t1, rh, sun, u}, latitude, true);
+                        for (const double t2 : temperatures)
+                            for (const bool refcrop : {true, false})
+                                run(MethPenmanMonteith, {t1, t2, rh, sun, u}, latitude, refcrop);
+                    }
+        }
+    EXPECT_LT(largest, EtoBound / 10);
+}
+
+// A scenario of every category, built by the editors' operations: it passes.
+class StoredUsers : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        AddTown(1, 10000);
+        AddConsumptors(CatFarming, 2, "Farm", {{1, 100}, {2, 200}});
+        AddConsumptors(CatIndustry, 3, "Plant", {{1, 2}});
+        WatConsRec.clear();
+        const std::vector<double> meteo(12, 20.0);
+        AddExRecIrig(meteo, 38, 0, 300, MethBlaneyCriddle, 1, 10, 0);
+        WatUserRec.append();
+        AddMeteoData(meteo, 38, 0, MethBlaneyCriddle, 3);
+        ExToIntRec(CatIrrigation, "Plain", 4, 3);
+        WatConsRec.clear();
+        const std::vector<double> heat = {1, 1, 2, 2, 3, 3, 3, 3, 2, 2, 1, 1};
+        AddExRecIrig(heat, 0, 2, 100, MethEmpirical, 2, 5, 0);
+        WatUserRec.append();
+        AddMeteoData(heat, 0, 2, MethEmpirical, 4);
+        ExToIntRec(CatIrrigation, "Hills", 5, 4);
+        AddGroup(6, {1, 2});
+    }
+
+    // The message for the list changed by `change`, or "" when it passes.
+    static std::string After(const std::function<void(WaterUserList&)>& change)
+    {
+        WaterUserList users = WatUserRec;
+        change(users);
+        return CheckStoredUsers(users).value_or("");
+    }
+};
+
+TEST_F(StoredUsers, EveryRuleNamesTheUserTheFieldAndTheRule)
+{
+    ASSERT_EQ(CheckStoredUsers(WatUserRec), std::nullopt);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string town = "Water user 'Town 1' (id 1): ", farm = "Water user 'Farm' (id 2): ",
+                      plant = "Water user 'Plant' (id 3): ", plain = "Water user 'Plain' (id 4): ",
+                      hills = "Water user 'Hills' (id 5): ", group = "Water user 'Group 6' (id 6): ";
+    const struct {
+        const char* what;
+        std::function<void(WaterUserList&)> change;
+        std::string expected;
+    } cases[] = {
+        {"unused meteorological fields", [](WaterUserList& u) { u[0].Latitude = 95; u[1].TblRelHum[3] = -5;
+                                                                u[3].TblRelHum[0] = -5; }, ""},
+        {"category", [](WaterUserList& u) { u[0].Category = 7; },
+         town + "category 7: must be 1 (Water Supply), 2 (Farming), 3 (Industry), 4 (Irrigation) or -1 (Group)"},
+        {"NUL", [](WaterUserList& u) { u[0].Toponym = std::string("Town\0 1", 7); },
+         "Water user 'Town\\0 1' (id 1): toponym: holds a NUL character, which no text may hold"},
+        {"population", [](WaterUserList& u) { u[0].UnitsNum = -5; },
+         town + "population -5, consumption: A positive integer value expected for population!"},
+        {"consumption", [](WaterUserList& u) { u[0].TblConsumpt[2] = nan; },
+         town + "population 10000, consumption: A positive real number for consumption is expected for all months!"},
+        {"town with a consumptor", [](WaterUserList& u) { u[0].WatConsRec.resize(1); },
+         town + "holds 1 consumptor(s): a water-supply user holds none"},
+        {"needs", [](WaterUserList& u) { u[0].TblMonthNeeds[2] = nan; },
+         town + "needs of March nan: must be a finite number of 0 or more"},
+        {"yearly needs", [](WaterUserList& u) { u[0].YearNeeds = -1; },
+         town + "yearly needs -1: must be a finite number of 0 or more"},
+        {"overflow", [](WaterUserList& u) { u[0].UnitsNum = 2147483647; u[0].TblConsumpt.fill(1e300); },
+         town + "its needs cannot be computed: they overflow the range of a real number"},
+        {"head count", [](WaterUserList& u) { u[1].WatConsRec[0].UnitsNum = -100; u[1].UnitsNum = 100; },
+         farm + "consumptor 1 (animal 1): The population must be a positive integer number"},
+        {"units", [](WaterUserList& u) { u[1].UnitsNum = 7; },
+         farm + "units 7: must be the sum of its consumptors' units, 300"},
+        {"units beyond 32 bits", [](WaterUserList& u) { u[1].WatConsRec[0].UnitsNum = 2147483647; },
+         farm + "units of its consumptors add up to 2147483847, more than 2147483647"},
+        {"animal", [](WaterUserList& u) { u[1].WatConsRec[1].CnsmpId = 8; },
+         farm + "consumptor 2 (animal 8): not one of the 7 animals of the reference table"},
+        {"animal's consumption", [](WaterUserList& u) { u[1].WatConsRec[1].TblConsp[4] = -1; },
+         farm + "consumptor 2 (animal 2): The Value of water needs for month 5 must be a positive real number"},
+        {"discharge", [](WaterUserList& u) { u[2].WatConsRec[0].TblDisch[2] = 1; },
+         plant + "consumptor 1 (branch 1): The water discharge for month 3 must be less or equal to the intake"},
+        {"branch", [](WaterUserList& u) { u[2].WatConsRec[0].CnsmpId = -2147483647 - 1; },
+         plant + "consumptor 1 (branch -2147483648): not one of the 15 branchs of the reference table"},
+        {"method 0", [](WaterUserList& u) { u[3].MethId = 0; },
+         plain + "method 0: must be 1 (empirical), 2 (Blaney-Criddle), 3 (modified Blaney-Criddle) or 4 "
+                 "(Penman-Monteith)"},
+        {"method 99", [](WaterUserList& u) { u[3].MethId = 99; }, plain + "method 99: must be 1 (empirical),"},
+        {"latitude", [](WaterUserList& u) { u[3].Latitude = 95; },
+         plain + "meteorological data: Latitude must be a real number between (-66.5, 66.5)! (latitude 95)"},
+        {"temperature", [](WaterUserList& u) { u[3].TblMnthMinT[0] = 1e308; },
+         plain + "meteorological data: Temperatures must lie between -90 and 60 \u00b0C! (month 1, column 1: "
+                 "1e+308 is above 60)"},
+        {"winter", [](WaterUserList& u) { u[3].TblMnthMinT[0] = -30; }, ""},
+        {"sowing day", [](WaterUserList& u) { u[3].WatConsRec[0].Sem_day = 400; },
+         plain + "consumptor 1 (crop 1): The semination day must be an integer between 1 and 365"},
+        {"Kc", [](WaterUserList& u) { u[3].WatConsRec[0].TblKc[5] = nan; },
+         plain + "consumptor 1 (crop 1): Coefficient Kc mid must be a positive real number"},
+        {"crop need", [](WaterUserList& u) { u[3].WatConsRec[0].TblConsp[0] = -1; },
+         plain + "consumptor 1 (crop 1): crop water need of January -1: must be a finite number of 0 or more"},
+        {"huge Kc that computes", [](WaterUserList& u) { u[3].WatConsRec[0].TblKc[5] = 1e300; }, ""},
+        {"Kc that overflows", [](WaterUserList& u) { u[3].WatConsRec[0].TblKc[5] = 1e307; },
+         plain + "its crop needs cannot be computed: they overflow the range of a real number"},
+        {"zone", [](WaterUserList& u) { u[4].TblRelHum[0] = 7; },
+         hills + "meteorological data: A climatic zone must be selected! (zone 7)"},
+        {"heat index", [](WaterUserList& u) { u[4].TblMnthMinT[5] = 2.5; },
+         hills + "meteorological data: Meteorological data must be positive and empirical method uses only "
+                 "Integers! (month 6, column 1 is not a whole number)"},
+        {"group's units", [](WaterUserList& u) { u[5].UnitsNum = 5; },
+         group + "units 5: must be its number of members, 2"},
+        {"member's units", [](WaterUserList& u) { u[5].WatConsRec[1].UnitsNum = 2; },
+         group + "consumptor 2 (member 2): units 2: a member counts 1"},
+        {"empty group", [](WaterUserList& u) { u[5].WatConsRec.clear(); u[5].UnitsNum = 0; },
+         group + "no members: a group has at least one"},
+        {"missing member", [](WaterUserList& u) { u[5].WatConsRec[1].CnsmpId = 99; },
+         group + "member 2 (id 99): no water user of the scenario has this id"},
+        {"group in a group", [](WaterUserList& u) { u[5].WatConsRec[1].CnsmpId = 6; },
+         group + "member 2 (id 6): is a group; groups cannot contain groups"},
+        {"member twice", [](WaterUserList& u) { u[5].WatConsRec[1].CnsmpId = 1; },
+         group + "member 2 (id 1): listed twice"},
+        {"identifier twice", [](WaterUserList& u) { u[2].Geo_id = 3; u[4].Geo_id = 3; },
+         plant.substr(0, plant.size() - 2) + ": id 3 is used by a later water user too"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = After(c.change);
+        if (c.expected.empty())
+            EXPECT_EQ(got, "") << c.what;
+        else
+            EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << c.what << "\n" << got;
+    }
+}
+
+TEST_F(StoredUsers, GroupTotalsThatOverflowAreRefused)
+{
+    // Four plants of 1e306 hm3 a month each: each one's needs are finite, their sum is not.
+    WaterUserList users;
+    ConsumptorList members;
+    for (int id = 1; id <= 4; ++id) {
+        ConsumptorList branch;
+        AddExRecInd(branch, 1, 1, 0);
+        branch[0].TblIntake.fill(1e306);
+        branch[0].TblDisch.fill(0);
+        branch[0].TblConsp.fill(1e306);
+        AddExRecInd(branch, 1, 1, 0);
+        users.append();
+        ExToIntRec(users, branch, CatIndustry, "Big", id, id - 1);
+        ASSERT_EQ(CheckStoredUser(users[static_cast<std::size_t>(id - 1)]), std::nullopt);
+        AddExRecGrpAt(members, users, id, id - 1, id - 1);
+        members.back().TblConsp = {}; // copies taken when the members were small
+        members.back().yearneeds = 0;
+    }
+    users.append();
+    ExToIntRec(users, members, CatGroup, "All", 5, 4);
+    users.needsOf(4).TblMonthNeeds = {};
+    users.needsOf(4).YearNeeds = 0;
+    ASSERT_EQ(CheckStoredUser(users[4]), std::nullopt);
+    const auto failure = FindStoredUsersFailure(users);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->position, 4u);
+    EXPECT_EQ(failure->message, "Water user 'All' (id 5): the needs of its members add up beyond the range of a real number");
 }
 
 } // namespace

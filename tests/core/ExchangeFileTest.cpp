@@ -120,47 +120,76 @@ TEST_F(ExchangeFile, SlotLayout)
     EXPECT_EQ(back[1].WatConsRec.size(), 2u);
 }
 
-TEST_F(ExchangeFile, AtMost51Consumptors)
-{
-    AddFarm(1, 60);
-    const WaterUserList back = ParseExchangeData(SerializeExchangeData(WatUserRec));
-    ASSERT_EQ(back[0].WatConsRec.size(), 51u);
-    EXPECT_EQ(back[0].WatConsRec[50].UnitsNum, 60);
-}
-
+// A slot without units ends a reader's list; the units that remain must still add up.
 TEST_F(ExchangeFile, ZeroUnitsEndTheConsumptorList)
 {
     AddFarm(1, 3);
     std::string bytes = SerializeExchangeData(WatUserRec);
-    const int32_t none = 0;
+    const int32_t none = 0, ten = 10;
     std::memcpy(bytes.data() + 960 + 480 + 108, &none, 4); // slot 1
-    const WaterUserList back = ParseExchangeData(bytes);
-    EXPECT_EQ(back[0].WatConsRec.size(), 1u);
+    try {
+        ParseExchangeData(bytes);
+        ADD_FAILURE() << "accepted";
+    } catch (const InputError& e) {
+        EXPECT_STREQ(e.what(), "Invalid VELNOR file!\nRecord 1: Water user 'Farm' (id 1): units 33: must be the sum "
+                               "of its consumptors' units, 10");
+    }
+    std::memcpy(bytes.data() + 252, &ten, 4);
+    EXPECT_EQ(ParseExchangeData(bytes)[0].WatConsRec.size(), 1u);
 }
 
-TEST_F(ExchangeFile, ConsumptorsWithoutUnitsAreWrittenLast)
+TEST_F(ExchangeFile, UsersTheFileCannotHoldAreRefusedUnlessCut)
 {
-    // Farms of 3 animals, the one without units first, in the middle and last.
-    for (std::size_t zero = 0; zero < 3; ++zero) {
-        WatUserRec.clear();
-        WatConsRec.clear();
-        for (int k = 0; k < 3; ++k)
-            AddExRecFarm(k + 1, k == static_cast<int>(zero) ? 0 : 10 + k, k);
-        WatUserRec.append();
-        ExToIntRec(CatFarming, "Farm", 1, 0);
-        const TWaterUser user = WatUserRec[0];
-        const WaterUserList back = ParseExchangeData(SerializeExchangeData(WatUserRec));
-        ASSERT_EQ(back[0].WatConsRec.size(), 2u) << zero;
-        std::vector<int> ids;
-        for (const TWaterConsumptor& c : back[0].WatConsRec)
-            ids.push_back(c.CnsmpId);
-        std::vector<int> expected = {1, 2, 3};
-        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(zero));
-        EXPECT_EQ(ids, expected) << zero;
-        EXPECT_EQ(back[0].YearNeeds, user.YearNeeds);
-        EXPECT_EQ(back[0].TblMonthNeeds, user.TblMonthNeeds);
-        EXPECT_EQ(WatUserRec[0].WatConsRec[zero].UnitsNum, 0); // the scenario keeps its order
+    AddTown(1, 100);
+    AddFarm(2, 60); // more than 51 consumptors
+    AddConsumptors(CatFarming, 3, "Mixed", {{1, 10}, {2, 0}, {3, 20}}); // the second without head count
+    AddConsumptors(CatFarming, 4, "Empty", {{4, 0}});
+    AddGroup(5, {1, 2});
+    AddGroup(6, {4});
+    AddGroup(7, {1});
+    WatUserRec[6].YearNeeds = 123; // stored totals of a group that holds no misfit stay as stored
+    const WaterUserList before = WatUserRec;
+
+    const std::vector<std::string> misfits = {
+        "Water user 'Farm' (id 2): 60 consumptors, of which the file holds 51",
+        "Water user 'Mixed' (id 3): 1 consumptor without units (id 2), which the file cannot hold",
+        "Water user 'Empty' (id 4): 1 consumptor without units (id 4), which the file cannot hold"};
+    EXPECT_EQ(ExchangeFileMisfits(WatUserRec), misfits);
+    WriteExchangeFile(Path("keep.bin"), WaterUserList());
+    try {
+        WriteExchangeFile(Path("keep.bin"), WatUserRec);
+        ADD_FAILURE() << "written";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), "The exchange file cannot hold these water users whole; nothing was "
+                                         "written:\n" + misfits[0] + "\n" + misfits[1] + "\n" + misfits[2]);
     }
+    EXPECT_EQ(std::filesystem::file_size(Path("keep.bin")), 0u);
+
+    const std::string cut = SerializeExchangeData(WatUserRec, CutUsers::Cut);
+    const WaterUserList back = ParseExchangeData(cut);
+    // "Empty" lost its only animal and went, and so did the group of it alone.
+    std::vector<int> ids;
+    for (const TWaterUser& u : back)
+        ids.push_back(u.Geo_id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 5, 7}));
+    const TWaterUser& farm = back[1];
+    ASSERT_EQ(farm.WatConsRec.size(), 51u);
+    EXPECT_EQ(farm.UnitsNum, 51 * 35); // 10 + 11 + ... + 60
+    double year = 0;
+    for (std::size_t k = 0; k < 51; ++k)
+        year += before[1].WatConsRec[k].yearneeds;
+    EXPECT_DOUBLE_EQ(farm.YearNeeds, year);
+    const TWaterUser& mixed = back[2];
+    ASSERT_EQ(mixed.WatConsRec.size(), 2u);
+    EXPECT_EQ(mixed.TblMonthNeeds, before[2].TblMonthNeeds); // an animal without head count adds nothing
+    EXPECT_DOUBLE_EQ(mixed.TblConsumpt[0], before[2].TblConsumpt[0] * 3 / 2); // the mean over two consumptors now
+    EXPECT_DOUBLE_EQ(back[3].YearNeeds, back[0].YearNeeds + farm.YearNeeds);
+    EXPECT_EQ(back[3].WatConsRec[1].yearneeds, farm.YearNeeds);
+    EXPECT_EQ(back[4].YearNeeds, 123);
+    // The file reads back as exactly what it holds, and the scenario is left as it was.
+    EXPECT_EQ(SerializeExchangeData(back), cut);
+    EXPECT_EQ(WatUserRec[1].WatConsRec.size(), 60u);
+    EXPECT_EQ(WatUserRec.size(), 7u);
 }
 
 TEST_F(ExchangeFile, RecordCountAndTrailingBytes)
@@ -186,6 +215,7 @@ TEST_F(ExchangeFile, RefusedFiles)
 {
     AddTown(1, 10);
     AddTown(2, 10);
+    AddGroup(3, {1, 2});
     const std::string good = SerializeExchangeData(WatUserRec);
 
     const auto withInt = [&](std::size_t at, int32_t v) {
@@ -197,13 +227,24 @@ TEST_F(ExchangeFile, RefusedFiles)
     const double q = std::numeric_limits<double>::quiet_NaN();
     std::memcpy(nan.data() + ExchangeRecordSize + 864 + 8 * 3, &q, 8);
 
+    std::string nul = good;
+    nul[11] = '\0'; // "To\0n 1"
+
     const struct {
         const char* what;
         std::string bytes;
         const char* message;
     } cases[] = {
-
         {"group first", withInt(0, -1), "Invalid VELNOR file!"},
+        {"negative population", withInt(ExchangeRecordSize + 252, -5),
+         "Invalid VELNOR file!\nRecord 2: Water user 'Town 2' (id 2): population -5, consumption: A positive integer "
+         "value expected for population!"},
+        {"NUL in a toponym", nul,
+         "Invalid VELNOR file!\nRecord 1: Water user 'To\\0n 1' (id 1): toponym: holds a NUL character, which no "
+         "text may hold"},
+        {"group member that is no user", withInt(2 * ExchangeRecordSize + 960 + 480 + 104, 9),
+         "Invalid VELNOR file!\nRecord 3: Water user 'Group 3' (id 3): member 2 (id 9): no water user of the scenario "
+         "has this id"},
         {"category 5 first", withInt(0, 5), "Invalid VELNOR file!"},
         {"unknown category later", withInt(ExchangeRecordSize, 7), "Invalid VELNOR file!\nRecord 2: unknown category 7."},
         {"not a number", nan, "Invalid VELNOR file!\nRecord 2: a value is not a finite number."},
@@ -269,14 +310,19 @@ TEST_F(ExchangeFile, ValuesThatWouldNotReadBackAreNotWritten)
         WriteExchangeFile(Path("keep.bin"), WatUserRec);
         ADD_FAILURE() << "written";
     } catch (const InputError& e) {
-        EXPECT_STREQ(e.what(), "Water user 2 (\"Farm\"): a value is not a finite number.");
+        EXPECT_STREQ(e.what(), "Water user 'Farm' (id 2): consumptor 2 (animal 2): The Value of water needs for month "
+                               "5 must be a positive real number");
     }
     EXPECT_EQ(std::filesystem::file_size(Path("keep.bin")), ExchangeRecordSize);
-    // Past the slots a reader takes, nothing is written, so nothing is checked.
-    WatUserRec[1].WatConsRec[1].UnitsNum = 0;
-    EXPECT_EQ(ParseExchangeData(SerializeExchangeData(WatUserRec))[1].WatConsRec.size(), 1u);
-    WatUserRec[1].YearNeeds = -inf;
-    EXPECT_THROW(SerializeExchangeData(WatUserRec), InputError);
+    // Fields no rule looks at must still be numbers, since a reader refuses any that is not.
+    WatUserRec[1].WatConsRec[1].TblConsp[4] = 1;
+    WatUserRec[0].TblRelHum[2] = -inf;
+    try {
+        SerializeExchangeData(WatUserRec);
+        ADD_FAILURE() << "written";
+    } catch (const InputError& e) {
+        EXPECT_STREQ(e.what(), "Water user 1 (\"Town 1\"): a value is not a finite number.");
+    }
 }
 
 TEST_F(ExchangeFile, TextsInTheChosenCodePage)

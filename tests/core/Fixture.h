@@ -32,6 +32,24 @@ protected:
         return irec;
     }
 
+    // A farm (animal, head count) or an industry (branch, units), as its editor stores it.
+    static int AddConsumptors(int category, int id, const std::string& name,
+                              const std::vector<std::pair<int, int>>& entries)
+    {
+        velnor::WatConsRec.clear();
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const auto [kind, units] = entries[k];
+            if (category == velnor::CatFarming)
+                velnor::AddExRecFarm(kind, units, static_cast<int>(k));
+            else
+                velnor::AddExRecInd(kind, units, static_cast<int>(k));
+        }
+        velnor::WatUserRec.append();
+        const int irec = static_cast<int>(velnor::WatUserRec.size()) - 1;
+        velnor::ExToIntRec(category, name, id, irec);
+        return irec;
+    }
+
     // A group of the given members, as the group editor stores it.
     static int AddGroup(int id, const std::vector<int>& members)
     {

@@ -12,6 +12,11 @@ TEST(Text, CutToCharacters)
     EXPECT_EQ(CutToChars("ab", 5), "ab");
     EXPECT_EQ(CharCount("\u0391b\u20AC"), 3u);
     EXPECT_EQ(CharCount("a\xFF" "b"), 3u); // a stray byte counts as one character
+    std::string greek;
+    for (int i = 0; i < 5; ++i)
+        greek += "\u03A9";
+    EXPECT_EQ(ShortString<4>(std::string(greek)).str(), CutToChars(greek, 4)); // taken over, yet cut
+    EXPECT_EQ(ShortString<5>(std::string(greek)).str(), greek);
 }
 
 TEST(Text, CodePages)
@@ -26,6 +31,8 @@ TEST(Text, CodePages)
         {"WINDOWS-1252", "Caf\u00e9 \u20ac", "Caf\xE9 \x80"},
         {"ISO-8859-5", "\u041c\u043e\u0441\u043a\u0432\u0430", "\xBC\xDE\xE1\xDA\xD2\xD0"},
         {"WINDOWS-1251", "\u041c\u043e\u0441\u043a\u0432\u0430", "\xCC\xEE\xF1\xEA\xE2\xE0"},
+        {"WINDOWS-1253", "Plain ASCII", "Plain ASCII"},
+        {"IBM037", "AB1", "\xC1\xC2\xF1"}, // ASCII letters are other bytes in EBCDIC
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8ToCodePage(c.utf8, c.codePage), c.bytes) << c.codePage;

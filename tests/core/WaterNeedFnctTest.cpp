@@ -72,6 +72,41 @@ TEST(ReferenceEvapotranspiration, EmpiricalOutOfTableIsAnError)
     EXPECT_THROW(Empirical(All(1), eto, 0), VelnorError);
 }
 
+// Winters below zero. Golden values worked out by hand from the formulas (to the
+// digits given; tolerance half the last digit). The formulas themselves may go
+// below zero; WrapPotEvap makes such months 0 (see the assembly tests).
+TEST(ReferenceEvapotranspiration, BlaneyCriddleBelowZero)
+{
+    Months eto{};
+    Blaney(All(-10), eto, 45);
+    EXPECT_NEAR(eto[0], 22.53816, 5e-6);
+    EXPECT_NEAR(eto[6], 37.828979, 5e-7);
+    Blaney(All(-20), eto, 60); // below -17.8 degC the formula is negative
+    EXPECT_NEAR(eto[0], -4.579223, 5e-7);
+    EXPECT_NEAR(eto[6], -12.656605, 5e-7);
+}
+
+TEST(PenmanMonteith, WintersBelowZero)
+{
+    // A mountain station at latitude 42: minimums below zero from November to March.
+    const Months tmin = {-5, -4, -1, 3, 7, 11, 13, 13, 9, 5, 0, -3};
+    const Months tmax = {3, 5, 9, 14, 19, 24, 27, 27, 22, 15, 8, 4};
+    const double mountain[12] = {18.6617, 26.1751, 41.7936, 64.3967, 87.3501, 107.3961,
+                                 114.8526, 106.772, 78.5877, 49.5673, 28.4027, 19.2852};
+    Months eto{};
+    Penman(tmax, tmin, All(0.75), All(0.45), All(2), eto, 42, 100, true);
+    for (std::size_t m = 0; m < 12; ++m)
+        EXPECT_NEAR(eto[m], mountain[m], 5e-5) << m;
+
+    // Saturated polar winter air at latitude 66: the reference crop's formula goes
+    // below zero in November, December and January.
+    const double polar[12] = {-0.15202, 0.18046, 0.88793, 1.84937, 2.68977, 3.11407,
+                              2.85902, 2.10287, 1.13989, 0.3494, -0.0885, -0.19773};
+    Penman(All(-30), All(-40), All(1), All(0), All(1), eto, 66, 100, true);
+    for (std::size_t m = 0; m < 12; ++m)
+        EXPECT_NEAR(eto[m], polar[m], 5e-6) << m;
+}
+
 TEST(ReferenceEvapotranspiration, ModifiedBlaneyCriddle)
 {
     Months eto = All(-7);

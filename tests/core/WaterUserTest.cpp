@@ -125,58 +125,63 @@ TEST_F(WaterUserModel, IdentifierIndexFollowsEveryChange)
 // the answers of a scan, and deleting gives the groups that scanning all of them gives.
 TEST_F(WaterUserModel, DeletionsMatchScanningEveryGroup)
 {
-    std::mt19937 rng(3);
-    std::vector<TWaterUser> expected;
-    for (int step = 0; step < 2500; ++step) { // enough additions to renumber the slots
-        const int action = std::uniform_int_distribution<int>(0, 9)(rng);
-        const bool haveUsers = !WatUserRec.empty();
-        if (action < 4 || !haveUsers) {
-            AddTown(std::uniform_int_distribution<int>(1, 80)(rng), 100 + step, 100 + step % 7);
-        } else if (action < 6) {
-            std::vector<int> members;
-            for (int k = std::uniform_int_distribution<int>(0, 4)(rng); k >= 0; --k)
-                members.push_back(WatUserRec[std::uniform_int_distribution<std::size_t>(0, WatUserRec.size() - 1)(rng)].Geo_id);
-            std::sort(members.begin(), members.end());
-            members.erase(std::unique(members.begin(), members.end()), members.end());
-            AddGroup(NewWUId(), members);
-        } else if (action == 6) {
-            // An edit of a town keeps its identifier and changes its needs.
-            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, WatUserRec.size() - 1)(rng);
-            if (WatUserRec[at].Category == CatWaterSupply)
-                AddRecordSup(WatUserRec[at].Geo_id, "Town", 5 + step, Months{}, static_cast<int>(at));
-        } else {
-            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, WatUserRec.size() - 1)(rng);
-            // Read by position, so the gaps that deletions leave stay until the list squeezes them.
-            const WaterUserList& list = WatUserRec;
-            expected.clear();
-            for (std::size_t i = 0; i < list.size(); ++i)
-                expected.push_back(list[i]);
-            ScannedDelete(expected, at);
-            DelRecordData(static_cast<int>(at));
-            DelEmptyGrp();
-            ASSERT_EQ(WatUserRec.size(), expected.size()) << "step " << step;
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                const TWaterUser& u = WatUserRec[i];
-                ASSERT_EQ(u.Geo_id, expected[i].Geo_id) << "step " << step;
-                ASSERT_EQ(u.WatConsRec.size(), expected[i].WatConsRec.size()) << "step " << step;
-                for (std::size_t k = 0; k < u.WatConsRec.size(); ++k)
-                    ASSERT_EQ(u.WatConsRec[k].CnsmpId, expected[i].WatConsRec[k].CnsmpId);
-                ASSERT_EQ(u.UnitsNum, expected[i].UnitsNum);
-                ASSERT_NEAR(u.YearNeeds, expected[i].YearNeeds, 1e-15);
+    // With the list grown as it goes, and with room reserved for every record at once.
+    for (const std::size_t reserved : {std::size_t(0), std::size_t(2500)}) {
+        WatUserRec.clear();
+        WatUserRec.reserve(reserved);
+        std::mt19937 rng(3);
+        std::vector<TWaterUser> expected;
+        for (int step = 0; step < 2500; ++step) { // enough additions to renumber the slots
+            const int action = std::uniform_int_distribution<int>(0, 9)(rng);
+            const bool haveUsers = !WatUserRec.empty();
+            if (action < 4 || !haveUsers) {
+                AddTown(std::uniform_int_distribution<int>(1, 80)(rng), 100 + step, 100 + step % 7);
+            } else if (action < 6) {
+                std::vector<int> members;
+                for (int k = std::uniform_int_distribution<int>(0, 4)(rng); k >= 0; --k)
+                    members.push_back(WatUserRec[std::uniform_int_distribution<std::size_t>(0, WatUserRec.size() - 1)(rng)].Geo_id);
+                std::sort(members.begin(), members.end());
+                members.erase(std::unique(members.begin(), members.end()), members.end());
+                AddGroup(NewWUId(), members);
+            } else if (action == 6) {
+                // An edit of a town keeps its identifier and changes its needs.
+                const std::size_t at = std::uniform_int_distribution<std::size_t>(0, WatUserRec.size() - 1)(rng);
+                if (WatUserRec[at].Category == CatWaterSupply)
+                    AddRecordSup(WatUserRec[at].Geo_id, "Town", 5 + step, Months{}, static_cast<int>(at));
+            } else {
+                const std::size_t at = std::uniform_int_distribution<std::size_t>(0, WatUserRec.size() - 1)(rng);
+                // Read by position, so the gaps that deletions leave stay until the list squeezes them.
+                const WaterUserList& list = WatUserRec;
+                expected.clear();
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    expected.push_back(list[i]);
+                ScannedDelete(expected, at);
+                DelRecordData(static_cast<int>(at));
+                DelEmptyGrp();
+                ASSERT_EQ(WatUserRec.size(), expected.size()) << "step " << step;
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    const TWaterUser& u = WatUserRec[i];
+                    ASSERT_EQ(u.Geo_id, expected[i].Geo_id) << "step " << step;
+                    ASSERT_EQ(u.WatConsRec.size(), expected[i].WatConsRec.size()) << "step " << step;
+                    for (std::size_t k = 0; k < u.WatConsRec.size(); ++k)
+                        ASSERT_EQ(u.WatConsRec[k].CnsmpId, expected[i].WatConsRec[k].CnsmpId);
+                    ASSERT_EQ(u.UnitsNum, expected[i].UnitsNum);
+                    ASSERT_NEAR(u.YearNeeds, expected[i].YearNeeds, 1e-15);
+                }
             }
+            if (step % 97 == 0) { // iterating squeezes the gaps out and keeps the order
+                std::vector<int> byPosition;
+                for (std::size_t i = 0; i < WatUserRec.size(); ++i)
+                    byPosition.push_back(WatUserRec[i].Geo_id);
+                std::vector<int> iterated;
+                for (const TWaterUser& u : WatUserRec)
+                    iterated.push_back(u.Geo_id);
+                ASSERT_EQ(iterated, byPosition) << "step " << step;
+            }
+            ASSERT_EQ(NewWUId(), ScannedNewId(WatUserRec)) << "step " << step;
+            const int probe = std::uniform_int_distribution<int>(0, 90)(rng);
+            ASSERT_EQ(FindWatUsIndxId(probe), ScannedIndex(WatUserRec, probe)) << "step " << step;
         }
-        if (step % 97 == 0) { // iterating squeezes the gaps out and keeps the order
-            std::vector<int> byPosition;
-            for (std::size_t i = 0; i < WatUserRec.size(); ++i)
-                byPosition.push_back(WatUserRec[i].Geo_id);
-            std::vector<int> iterated;
-            for (const TWaterUser& u : WatUserRec)
-                iterated.push_back(u.Geo_id);
-            ASSERT_EQ(iterated, byPosition) << "step " << step;
-        }
-        ASSERT_EQ(NewWUId(), ScannedNewId(WatUserRec)) << "step " << step;
-        const int probe = std::uniform_int_distribution<int>(0, 90)(rng);
-        ASSERT_EQ(FindWatUsIndxId(probe), ScannedIndex(WatUserRec, probe)) << "step " << step;
     }
 }
 
