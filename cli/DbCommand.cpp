@@ -1,5 +1,6 @@
 #include "cli/DbCommand.h"
 
+#include "cli/ExchangeRead.h"
 #include "cli/NeedsTable.h"
 #include "core/Errors.h"
 #include "core/ExchangeFile.h"
@@ -30,8 +31,9 @@ constexpr const char* Usage =
     "  save FILE.bin --project NAME --scenario NAME [--description TEXT]\n"
     "                                           save an exchange file as a new scenario\n"
     "  save FILE.bin --replace ID               save an exchange file as a new version of ID\n"
-    "  load ID [--export FILE.bin] [--unit hm3|m3]\n"
-    "                                           open a scenario and print its needs\n"
+    "  load ID [--export FILE.bin [--cut]] [--unit hm3|m3]\n"
+    "                                           open a scenario and print its needs; --cut writes\n"
+    "                                           users the file cannot hold whole without what does not fit\n"
     "connection options: --host H --port P --dbname D --user U --client-encoding E\n"
     "  (default: the PG* environment variables; password from PGPASSWORD or ~/.pgpass;\n"
     "   client encoding UTF8, or ISO_8859_7, ISO_8859_1, ISO_8859_5)\n";
@@ -48,11 +50,14 @@ struct Parsed {
     std::string command;
     std::vector<std::string> positional;
     std::map<std::string, std::string> options;
+    std::set<std::string> flags;
 };
 
 const std::set<std::string> ConnectionOptions = {"--host", "--port", "--dbname", "--user", "--client-encoding"};
 
-Parsed Parse(const std::vector<std::string>& args, const std::set<std::string>& allowed)
+// `allowed`: options that take a value; `flags`: options that take none.
+Parsed Parse(const std::vector<std::string>& args, const std::set<std::string>& allowed,
+             const std::set<std::string>& flags = {})
 {
     if (args.empty())
         throw UsageError("missing command");
@@ -60,7 +65,9 @@ Parsed Parse(const std::vector<std::string>& args, const std::set<std::string>& 
     p.command = args[0];
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.rfind("--", 0) == 0) {
+        if (flags.count(a)) {
+            p.flags.insert(a);
+        } else if (a.rfind("--", 0) == 0) {
             std::string name = a, value;
             const auto eq = a.find('=');
             if (eq != std::string::npos) {
@@ -189,7 +196,7 @@ int Scenarios(const Parsed& p, std::ostream& out)
     return 0;
 }
 
-int Save(const Parsed& p, std::ostream& out)
+int Save(const Parsed& p, std::ostream& out, std::ostream& err)
 {
     CheckPositional(p, 1);
     const auto replace = Option(p, "--replace");
@@ -201,7 +208,7 @@ int Save(const Parsed& p, std::ostream& out)
         throw UsageError("save needs --project and --scenario, or --replace");
     const int replaceId = replace ? ParseId(*replace, "--replace") : -1;
 
-    WaterUserList users = ReadExchangeFile(p.positional[0]);
+    WaterUserList users = ReadExchangeFileReporting(p.positional[0], err);
     db::Connection conn(ConnectParamsOf(p));
     db::TKyWnScenario scen;
     if (replace) {
@@ -239,8 +246,17 @@ int Load(const Parsed& p, std::ostream& out)
     db::TKyWnScenario scen;
     WaterUserList users;
     scen.LoadScenario(conn, id, users);
-    if (const auto file = Option(p, "--export"))
-        WriteExchangeFile(*file, users);
+    const bool cut = p.flags.count("--cut") > 0;
+    if (const auto file = Option(p, "--export")) {
+        // Users the file's record cannot hold whole are named and refused,
+        // unless --cut says to write them with what fits.
+        if (const std::vector<std::string> misfits = ExchangeFileMisfits(users); !misfits.empty() && !cut)
+            throw InputError("The exchange file cannot hold these water users whole; nothing was written "
+                             "(--cut writes them with what fits):\n" + MisfitsText(misfits));
+        WriteExchangeFile(*file, users, cut ? CutUsers::Cut : CutUsers::Refuse);
+    } else if (cut) {
+        throw UsageError("--cut is for --export only");
+    }
     WriteNeedsTable(out, users, unit == "m3");
     return 0;
 }
@@ -260,9 +276,9 @@ int RunDbCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         if (command == "scenarios")
             return Scenarios(Parse(args, {"--project"}), out);
         if (command == "save")
-            return Save(Parse(args, {"--project", "--scenario", "--description", "--replace"}), out);
+            return Save(Parse(args, {"--project", "--scenario", "--description", "--replace"}), out, err);
         if (command == "load")
-            return Load(Parse(args, {"--export", "--unit"}), out);
+            return Load(Parse(args, {"--export", "--unit"}, {"--cut"}), out);
         if (command == "--help" || command == "help") {
             out << Usage;
             return 0;

@@ -258,7 +258,13 @@ std::string Shown(double v)
 // The failure of one water user, built up as "field: rule".
 class UserCheck {
 public:
-    explicit UserCheck(const TWaterUser& user) : user_(user) {}
+    UserCheck(const TWaterUser& user, const ReferenceTables& tables)
+        : user_(user),
+          industries_(tables.industries ? *tables.industries : IndustRec),
+          animals_(tables.animals ? *tables.animals : AnimalsRec),
+          crops_(tables.crops ? *tables.crops : CropsRec)
+    {
+    }
 
     std::optional<std::string> run();
 
@@ -276,6 +282,9 @@ private:
     static Failure months(const char* what, const Months& values);
 
     const TWaterUser& user_;
+    const std::vector<TStr12R12R12R>& industries_;
+    const std::vector<TStrInt12R>& animals_;
+    const std::vector<TStrInt7R>& crops_;
 };
 
 const char* ConsumptorKind(int category)
@@ -312,13 +321,11 @@ std::string FirstOf(const std::vector<CheckMessage>& messages)
     return MessageText(messages.front());
 }
 
-// The position of a reference row, or NotFound; identifiers below 1 name none.
+// Whether a reference table has a row of this identifier (identifier k is row k - 1).
 template <typename Table>
-int ReferencePosition(const Table& table, int id, int (*position)(int))
+bool Known(const Table& table, int id)
 {
-    if (id < 1 || static_cast<std::size_t>(id) > table.size())
-        return NotFound;
-    return position(id);
+    return id >= 1 && static_cast<std::size_t>(id) <= table.size();
 }
 
 UserCheck::Failure UserCheck::consumptor(std::size_t k)
@@ -333,16 +340,16 @@ UserCheck::Failure UserCheck::consumptor(std::size_t k)
     };
     switch (user_.Category) {
     case CatFarming: {
-        if (ReferencePosition(AnimalsRec, c.CnsmpId, FindAnimIndxId) == NotFound)
-            return unknown(AnimalsRec.size());
+        if (!Known(animals_, c.CnsmpId))
+            return unknown(animals_.size());
         const auto messages = CheckFarmEntry(true, c.UnitsNum, EntriesOf<12>(c.TblConsp));
         if (!messages.empty())
             return fail(FirstOf(messages));
         break;
     }
     case CatIndustry: {
-        if (ReferencePosition(IndustRec, c.CnsmpId, FindIndIndxId) == NotFound)
-            return unknown(IndustRec.size());
+        if (!Known(industries_, c.CnsmpId))
+            return unknown(industries_.size());
         const auto messages =
             CheckIndustryEntry(true, c.UnitsNum, EntriesOf<12>(c.TblIntake), EntriesOf<12>(c.TblDisch));
         if (!messages.empty())
@@ -352,8 +359,8 @@ UserCheck::Failure UserCheck::consumptor(std::size_t k)
         break;
     }
     case CatIrrigation: {
-        if (ReferencePosition(CropsRec, c.CnsmpId, FindCropIndxId) == NotFound)
-            return unknown(CropsRec.size());
+        if (!Known(crops_, c.CnsmpId))
+            return unknown(crops_.size());
         const auto messages =
             CheckCropEntry(true, c.UnitsNum, c.Sem_day, EntriesOf<7>(c.TblKc));
         if (!messages.empty())
@@ -516,7 +523,7 @@ UserCheck::Failure UserCheck::irrigationComputable() const
     const std::vector<double> meteo = MeteoDataOf(user_, phi, arid);
     ConsumptorList crops = user_.WatConsRec;
     try {
-        RecomputeCrops(crops, meteo, phi, arid, user_.MethId, CropsRec);
+        RecomputeCrops(crops, meteo, phi, arid, user_.MethId, crops_);
     } catch (const VelnorError& e) {
         return std::string("its crop needs cannot be computed: ") + e.what();
     }
@@ -572,19 +579,20 @@ std::string DescribeWaterUser(const TWaterUser& user)
     return "Water user '" + name + "' (id " + std::to_string(user.Geo_id) + ")";
 }
 
-std::optional<std::string> CheckStoredUser(const TWaterUser& user)
+std::optional<std::string> CheckStoredUser(const TWaterUser& user, const ReferenceTables& tables)
 {
-    if (auto failure = UserCheck(user).run())
+    if (auto failure = UserCheck(user, tables).run())
         return DescribeWaterUser(user) + ": " + *failure;
     return std::nullopt;
 }
 
-std::optional<StoredUsersFailure> FindStoredUsersFailure(const WaterUserList& users, bool eachUser)
+std::optional<StoredUsersFailure> FindStoredUsersFailure(const WaterUserList& users, bool eachUser,
+                                                        const ReferenceTables& tables)
 {
     const std::size_t n = users.size();
     if (eachUser)
         for (std::size_t i = 0; i < n; ++i)
-            if (auto failure = CheckStoredUser(users[i]))
+            if (auto failure = CheckStoredUser(users[i], tables))
                 return StoredUsersFailure{i, std::move(*failure)};
 
     std::unordered_set<int> seen;
@@ -624,9 +632,9 @@ std::optional<StoredUsersFailure> FindStoredUsersFailure(const WaterUserList& us
     return std::nullopt;
 }
 
-std::optional<std::string> CheckStoredUsers(const WaterUserList& users)
+std::optional<std::string> CheckStoredUsers(const WaterUserList& users, const ReferenceTables& tables)
 {
-    if (auto failure = FindStoredUsersFailure(users))
+    if (auto failure = FindStoredUsersFailure(users, true, tables))
         return std::move(failure->message);
     return std::nullopt;
 }

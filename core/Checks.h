@@ -11,6 +11,17 @@ namespace velnor {
 
 struct TWaterUser;
 class WaterUserList;
+struct TStr12R12R12R;
+struct TStrInt12R;
+struct TStrInt7R;
+
+// The reference tables whose identifiers a stored water user names: the
+// working ones (a null entry), or those a scenario was read with.
+struct ReferenceTables {
+    const std::vector<TStr12R12R12R>* industries = nullptr;
+    const std::vector<TStrInt12R>* animals = nullptr;
+    const std::vector<TStrInt7R>* crops = nullptr;
+};
 
 // The checks of the data entered for a water user, shared by the dialogs and
 // the command line. Each reader turns its own input (typed text, JSON) into
@@ -107,12 +118,12 @@ std::string DescribeWaterUser(const TWaterUser& user);
 // editors apply to typed input, and nothing in them makes the computation of the
 // user's needs fail or overflow. What an irrigation method does not use, and the
 // meteorological fields of other categories, carry no information and are not looked at.
-std::optional<std::string> CheckStoredUser(const TWaterUser& user);
+std::optional<std::string> CheckStoredUser(const TWaterUser& user, const ReferenceTables& tables = {});
 
 // Every user, then what concerns the list: identifiers used once, group members
 // naming water users of the list that are not groups, each once, and group
 // totals that stay finite.
-std::optional<std::string> CheckStoredUsers(const WaterUserList& users);
+std::optional<std::string> CheckStoredUsers(const WaterUserList& users, const ReferenceTables& tables = {});
 
 // The first failure of CheckStoredUsers with the position of the user it names.
 // With `eachUser` false only what concerns the list is checked (for a reader that
@@ -121,6 +132,7 @@ struct StoredUsersFailure {
     std::size_t position = 0;
     std::string message;
 };
-std::optional<StoredUsersFailure> FindStoredUsersFailure(const WaterUserList& users, bool eachUser = true);
+std::optional<StoredUsersFailure> FindStoredUsersFailure(const WaterUserList& users, bool eachUser = true,
+                                                        const ReferenceTables& tables = {});
 
 } // namespace velnor

@@ -1,6 +1,7 @@
 // Reading a stored scenario and the reference tables.
 #include "db/WnScenario.h"
 
+#include "core/Checks.h"
 #include "core/RcrdFuncs.h"
 #include "db/Copy.h"
 
@@ -449,9 +450,39 @@ StoredScenario ReadStoredScenario(Connection& conn, int idscen, const LookupTabl
 
 // The needs of every water user and group, through the core's operations: the
 // same as when the scenario was built in the editors.
+ReferenceTables ReferencesOf(const LookupTables& tables)
+{
+    return {&tables.IndustRec, &tables.AnimalsRec, &tables.CropsRec};
+}
+
+// What the editors would refuse, found before any need is computed and named by
+// water user and field: each user's units are its consumptors' (as a save
+// writes them), and the core's checks of a stored user apply.
+void CheckStoredInputs(Connection& conn, WaterUserList& users, const LookupTables& tables)
+{
+    const ReferenceTables references = ReferencesOf(tables);
+    for (std::size_t j = 0; j < users.size(); ++j) {
+        if ((j & 1023) == 0)
+            conn.Tick();
+        TWaterUser& u = users.needsOf(j);
+        if (u.Category != CatWaterSupply) {
+            long long units = 0;
+            for (const TWaterConsumptor& c : u.WatConsRec)
+                units += c.UnitsNum;
+            if (units > std::numeric_limits<int>::max() || units < std::numeric_limits<int>::min())
+                throw VelnorError(UserLabel(u) + ": the units of its consumptors add up to " + std::to_string(units) +
+                                  ", more than a 32-bit integer holds");
+            u.UnitsNum = static_cast<int>(units);
+        }
+        if (auto bad = CheckStoredUser(u, references))
+            throw VelnorError(*bad);
+    }
+}
+
 WaterUserList AssembleNeeds(Connection& conn, StoredScenario stored, const LookupTables& tables)
 {
     WaterUserList& users = stored.users;
+    CheckStoredInputs(conn, users, tables);
     {
         // Group totals are summed once, when the batch closes.
         const GroupRefreshBatch batch(users);
@@ -488,8 +519,8 @@ WaterUserList AssembleNeeds(Connection& conn, StoredScenario stored, const Looku
             });
         }
         for (StoredGroup& g : stored.groups) {
-            if (g.hadRows && g.members.empty())
-                continue; // every member belongs to another scenario
+            if (g.members.empty())
+                continue; // no member, or every member in another scenario: not loaded
             TWaterUser& grp = users.append();
             grp.Category = CatGroup;
             grp.Geo_id = g.id;
@@ -510,23 +541,28 @@ WaterUserList AssembleNeeds(Connection& conn, StoredScenario stored, const Looku
     std::unordered_map<int, std::size_t> lastOfId;
     for (std::size_t j = 0; j < users.size(); ++j)
         lastOfId[std::as_const(users)[j].Geo_id] = j;
-    const GroupRefreshBatch batch(users);
-    ConsumptorList members;
-    for (std::size_t j = 0; j < users.size(); ++j) {
-        const TWaterUser& g = std::as_const(users)[j];
-        if (g.Category != CatGroup || g.WatConsRec.empty())
-            continue;
-        members = g.WatConsRec;
-        for (TWaterConsumptor& member : members) {
-            const auto k = lastOfId.find(member.CnsmpId);
-            if (k == lastOfId.end())
+    {
+        const GroupRefreshBatch batch(users);
+        ConsumptorList members;
+        for (std::size_t j = 0; j < users.size(); ++j) {
+            const TWaterUser& g = std::as_const(users)[j];
+            if (g.Category != CatGroup || g.WatConsRec.empty())
                 continue;
-            member.TblConsp = std::as_const(users)[k->second].TblMonthNeeds;
-            member.yearneeds = std::as_const(users)[k->second].YearNeeds;
+            members = g.WatConsRec;
+            for (TWaterConsumptor& member : members) {
+                const auto k = lastOfId.find(member.CnsmpId);
+                if (k == lastOfId.end())
+                    continue;
+                member.TblConsp = std::as_const(users)[k->second].TblMonthNeeds;
+                member.yearneeds = std::as_const(users)[k->second].YearNeeds;
+            }
+            const std::string toponym = g.Toponym.str();
+            ForUser(g, [&] { ExToIntRec(users, members, CatGroup, toponym, g.Geo_id, static_cast<int>(j)); });
         }
-        const std::string toponym = g.Toponym.str();
-        ForUser(g, [&] { ExToIntRec(users, members, CatGroup, toponym, g.Geo_id, static_cast<int>(j)); });
     }
+    // The scenario as a whole, needs included, passes what the editors' scenarios pass.
+    if (auto failure = FindStoredUsersFailure(users, true, ReferencesOf(tables)))
+        throw VelnorError(failure->message);
     return std::move(stored.users);
 }
 

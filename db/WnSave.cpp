@@ -2,6 +2,7 @@
 #include "db/Copy.h"
 #include "db/WnScenario.h"
 
+#include "core/Checks.h"
 #include "core/Errors.h"
 #include "core/RcrdFuncs.h"
 
@@ -353,10 +354,9 @@ void AnalyzeGrownTables(Connection& conn, const std::vector<std::pair<std::strin
 
 void CheckSavable(Connection& conn, const WaterUserList& users)
 {
-    std::unordered_set<int> ids;
-    for (const TWaterUser& u : users)
-        if (IsStoredUser(u))
-            ids.insert(u.Geo_id);
+    // What the editors refuse, named by water user, field and rule.
+    if (auto failure = CheckStoredUsers(users))
+        throw InputError(*failure);
     for (const TWaterUser& u : users) {
         const std::string label = std::string(u.Category == CatGroup ? "Group '" : "Water user '") +
                                   u.Toponym.str() + "' (id " + std::to_string(u.Geo_id) + ")";
@@ -365,12 +365,6 @@ void CheckSavable(Connection& conn, const WaterUserList& users)
         if (u.Category == CatIrrigation && u.WatConsRec.empty())
             throw InputError(label + " has no crops, and an irrigation user without crops cannot be stored: its "
                                      "method and latitude are stored with its crops. Add a crop or delete it.");
-        if (u.Category == CatGroup)
-            for (const TWaterConsumptor& member : u.WatConsRec)
-                // Its identifier could belong to another water user of the new version.
-                if (!ids.count(member.CnsmpId))
-                    throw InputError("Group '" + u.Toponym.str() + "' has a member (" +
-                                     std::to_string(member.CnsmpId) + ") that is not a water user of the scenario");
     }
 }
 

@@ -77,9 +77,11 @@ void RenumberGroups(WaterUserList& users);
 // Whether scenario `scenarioID` holds this model's data (has a wn_scenarios row).
 bool HoldsModelData(Connection& conn, int scenarioID);
 
-// What a save refuses before anything is written: a name the client encoding
-// cannot hold, an irrigation user without crops (its method and latitude are
-// stored with its crops), a group member that names no water user of the list.
+// What a save refuses before anything is written: what the core's checks of
+// stored water users refuse (a value the editors refuse, a group member that
+// names no water user of the list ...), a name the client encoding cannot hold,
+// an irrigation user without crops (its method and latitude are stored with
+// its crops).
 void CheckSavable(Connection& conn, const WaterUserList& users);
 
 // The working scenario record of this model.

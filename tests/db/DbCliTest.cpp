@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -182,6 +184,59 @@ TEST_F(DbCliTest, ExitStatusOfBadInputAndDatabaseFailures)
         EXPECT_FALSE(r.err.empty());
     }
     EXPECT_EQ(Db({"init"}).status, 0); // idempotent
+}
+
+// What the exchange file cannot hold, or holds wrongly, is said: nothing is
+// stored or written without the user knowing.
+TEST_F(DbCliTest, FilesInAndOutSayWhatTheyCannotTake)
+{
+    // A file of one water user and 10 bytes more: saved, the 10 bytes named.
+    const int town = AddWaterSupply("Town", 100, 120);
+    WriteExchangeFile(Path("in.bin"), WatUserRec);
+    {
+        std::ofstream(Path("in.bin"), std::ios::app | std::ios::binary) << "0123456789";
+    }
+    Run r = Db({"save", Path("in.bin"), "--project", "P", "--scenario", "S"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the last 10 bytes"), std::string::npos) << r.err;
+
+    // A value the editors refuse: nothing saved, the user and field named.
+    std::string bytes = SerializeExchangeData(WatUserRec);
+    const double refused = -1; // March's consumption (offset 288 + 2 reals)
+    std::memcpy(bytes.data() + 288 + 16, &refused, sizeof refused);
+    std::ofstream(Path("bad.bin"), std::ios::binary) << bytes;
+    r = Db({"save", Path("bad.bin"), "--project", "P", "--scenario", "Bad"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("Water user 'Town'"), std::string::npos) << r.err;
+    EXPECT_EQ(Count("scenarios"), 1);
+
+    // A group of 60 members does not fit the file's record: refused, unless cut,
+    // and then the file reads back as the group of 51 it holds.
+    WatUserRec.clear();
+    std::vector<int> members;
+    for (int k = 0; k < 60; ++k)
+        members.push_back(AddWaterSupply("T" + std::to_string(k), 100 + k, 120));
+    WatConsRec.clear();
+    for (std::size_t i = 0; i < members.size(); ++i)
+        AddExRecGrp(members[i], 1, static_cast<int>(i));
+    WatUserRec.append();
+    ExToIntRec(CatGroup, "Coast", NewWUId(), static_cast<int>(WatUserRec.size()) - 1);
+    TKyWnScenario big;
+    SaveAsNew(Conn(), big, "P", "Big");
+    r = Db({"load", std::to_string(big.id), "--export", Path("out.bin")});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("Coast"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+    r = Db({"load", std::to_string(big.id), "--export", Path("out.bin"), "--cut"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WaterUserList back = ReadExchangeFile(Path("out.bin"));
+    const TWaterUser& group = back.back();
+    ASSERT_EQ(group.WatConsRec.size(), 51u);
+    double sum = 0;
+    for (const TWaterConsumptor& m : group.WatConsRec)
+        sum += back[static_cast<std::size_t>(FindWatUsIndxId(back, m.CnsmpId))].YearNeeds;
+    EXPECT_NEAR(group.YearNeeds, sum, 1e-12) << "the totals of the members it holds";
+    (void)town;
 }
 
 TEST_F(DbCliTest, ReplaceTakesOnlyTheCurrentVersionOfThisModelsScenario)

@@ -1,4 +1,5 @@
-// A scenario saved and loaded back is the same scenario, field by field.
+// A scenario saved and loaded back is the same scenario, field by field; and
+// what another program stored that this one cannot use is refused by name.
 #include "DbFixture.h"
 
 #include <random>
@@ -11,7 +12,7 @@ class RoundTripTest : public DbTest {
 protected:
     // A random scenario of every category built through the editors'
     // operations, with users without units or consumptors, values at the
-    // edges of the checks, and groups (one of them empty).
+    // edges of the checks, and groups.
     static void Generate(unsigned seed, int users)
     {
         std::mt19937 rng(seed);
@@ -65,13 +66,15 @@ protected:
                     for (int m = 0; m < 12; ++m)
                         meteo.push_back(whole ? pick(static_cast<int>(lo), static_cast<int>(hi)) : real(lo, hi));
                 };
+                // Winters below zero, and the bounds of the checks now and then.
+                const bool edge = pick(0, 4) == 0;
                 switch (method) {
                 case 1: series(1, 3, true); break;
-                case 2: series(0, 30); break;
-                case 3: series(0, 30); series(0, 100); series(0, 1); series(0, 8); break;
+                case 2: series(edge ? -90 : -20, 30); break;
+                case 3: series(-20, 30); series(0, edge ? 100 : 90); series(0, 1); series(0, edge ? 50 : 8); break;
                 default:
-                    series(0, 12);
-                    series(14, 35);
+                    series(edge ? -90 : -20, 12);
+                    series(14, edge ? 60 : 35);
                     series(0, 100);
                     series(0, 1);
                     series(0, 8);
@@ -108,10 +111,6 @@ protected:
             WatUserRec.append();
             ExToIntRec(CatGroup, "Group " + std::to_string(g), NewWUId(), static_cast<int>(WatUserRec.size()) - 1);
         }
-        TWaterUser& empty = WatUserRec.append();
-        empty.Category = CatGroup;
-        empty.Geo_id = NewWUId();
-        empty.Toponym = "Empty group";
     }
 
     // Every field of a water user, in full precision, one line.
@@ -169,7 +168,7 @@ TEST_F(RoundTripTest, RandomScenariosComeBackEqualInEveryField)
         const pqxx::result results =
             w.exec("SELECT r.water_user, r.num, r.value FROM hydro.wn_results r JOIN hydro.wn_water_users u ON u.id = "
                    "r.water_user WHERE u.scenario = " + std::to_string(scen.id));
-        EXPECT_EQ(results.size(), 12 * (saved.size() - 4)) << "every user but the four groups";
+        EXPECT_EQ(results.size(), 12 * (saved.size() - 3)) << "every user but the three groups";
         for (const auto& row : results) {
             const TWaterUser& u = loaded.users[static_cast<std::size_t>(FindWatUsIndxId(loaded.users, row[0].as<int>()))];
             EXPECT_EQ(row[2].as<double>(), u.TblMonthNeeds[static_cast<std::size_t>(row[1].as<int>() - 1)])
@@ -195,6 +194,56 @@ TEST_F(RoundTripTest, AnIrrigationUserWithoutCropsIsRefusedByName)
         EXPECT_NE(std::string(e.what()).find("'Bare field' (id 7) has no crops"), std::string::npos) << e.what();
     }
     EXPECT_EQ(Count("scenarios"), 0);
+}
+
+// Rows another program wrote, or changed by hand: the load never crashes, and
+// its message names the water user and what is wrong.
+TEST_F(RoundTripTest, BadStoredDataIsRefusedNamingTheWaterUser)
+{
+    const int town = AddWaterSupply("Town", 100, 150);
+    AddConsumptorUser(CatFarming, "Farm", {{1, 10}, {3, 20}});
+    AddIrrigation("Field", 4, {{1, 10}});
+    AddGroup("G", {town});
+    TKyWnScenario scen;
+    SaveAsNew(Conn(), scen, "P", "S");
+    const std::string farm = "(SELECT id FROM gentities WHERE name = 'Farm')";
+    const std::string field = "(SELECT id FROM gentities WHERE name = 'Field')";
+    struct Case {
+        const char* what;
+        std::string sql;
+        std::string undo;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"a consumption that is not a number", "UPDATE wn_urban_area_water_needs SET value = 'NaN' WHERE num = 3",
+         "UPDATE wn_urban_area_water_needs SET value = 150 WHERE num = 3", "'Town'"},
+        {"a month missing", "DELETE FROM wn_farm_animal_water_needs WHERE num = 12",
+         "INSERT INTO wn_farm_animal_water_needs SELECT id, 12, 80 FROM wn_farms_animals", "'Farm'"},
+        {"head counts that add up beyond 32 bits",
+         "UPDATE wn_farms_animals SET population = 2147483647 WHERE water_user = " + farm,
+         "UPDATE wn_farms_animals SET population = 10 WHERE water_user = " + farm, "'Farm'"},
+        {"a temperature of 1e308", "UPDATE wn_irrig_data SET value = 1e308 WHERE data_type = 2",
+         "UPDATE wn_irrig_data SET value = 28 WHERE data_type = 2", "'Field'"},
+        {"an unknown method", "UPDATE wn_irrig_areas_crops SET calc_method = 99 WHERE water_user = " + field,
+         "UPDATE wn_irrig_areas_crops SET calc_method = 4 WHERE water_user = " + field, "'Field'"},
+        {"a row of two categories",
+         "INSERT INTO wn_urban_areas VALUES (9999, " + farm + ", 5); INSERT INTO wn_urban_area_water_needs "
+         "SELECT 9999, m, 1 FROM generate_series(1, 12) m",
+         "DELETE FROM wn_urban_areas WHERE id = 9999", "'Farm'"},
+    };
+    for (const Case& c : cases) {
+        Sql(c.sql);
+        try {
+            ReadScenario(Conn(), scen.id);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const pqxx::failure& e) {
+            ADD_FAILURE() << c.what << ": " << e.what();
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << c.what << ": " << e.what();
+        }
+        Sql(c.undo);
+    }
+    EXPECT_EQ(ReadScenario(Conn(), scen.id).users.size(), 4u);
 }
 
 } // namespace
