@@ -146,6 +146,7 @@ double CopyFloor(const std::string& db, const std::map<std::string, std::string>
                               "wn_farms_animals", "wn_farm_animal_water_needs", "wn_industries",
                               "wn_industry_water_needs", "wn_irrig_areas_crops", "wn_irrig_area_crop_water_needs",
                               "wn_irrig_data", "wn_groups", "wn_users_groups", "wn_results"}) {
+        const auto tableStart = Clock::now();
         PQclear(PQexec(raw, (std::string("COPY ") + table + " FROM STDIN (FORMAT binary)").c_str()));
         const std::string& d = data.at(table);
         for (std::size_t at = 0; at < d.size(); at += 1 << 18)
@@ -156,19 +157,24 @@ double CopyFloor(const std::string& db, const std::map<std::string, std::string>
                 throw VelnorError(std::string("floor COPY into ") + table + ": " + PQresultErrorMessage(r));
             PQclear(r);
         }
+        if (std::getenv("VELNOR_BENCH_STEPS"))
+            std::printf("  floor: %7.3f s %s\n", Seconds(tableStart), table);
     }
     t.Commit();
     return Seconds(t0);
 }
 
-// The floor of clearing: plain deletes of a scenario's rows, child tables first, no triggers.
+// The floor of clearing: plain deletes of a scenario's rows, child tables first,
+// with the foreign keys of the shared tables but none of the wn_ tables'
+// reference triggers (they return at once in a transaction that keeps its own
+// references).
 double DeleteFloor(Connection& conn, int scenario)
 {
     const std::string s = std::to_string(scenario);
     const std::string users = "(SELECT id FROM wn_water_users WHERE scenario = " + s + ")";
     const auto t0 = Clock::now();
     Transaction t(conn, Transaction::Write);
-    conn.Exec("SET LOCAL session_replication_role = replica");
+    conn.Exec("SELECT hydro.wn_trust_this_transaction()");
     for (const std::string& sql : {
              "DELETE FROM wn_urban_area_water_needs WHERE urban_area IN (SELECT id FROM wn_urban_areas WHERE water_user IN " +
                  users + ")",
@@ -297,6 +303,10 @@ int main(int argc, char** argv)
         TKyWnScenario scen;
         SaveAs(*conn, WatUserRec, scen, "copy");
         const double saveAs = Seconds(t0);
+        // The statistics the save brings up to date in the background, after its commit.
+        t0 = Clock::now();
+        conn->FinishBackground();
+        const double statistics = Seconds(t0);
         t0 = Clock::now();
         TKyWnScenario loaded;
         loaded.LoadScenario(*conn, scen.id, WatUserRec);
@@ -307,6 +317,7 @@ int main(int argc, char** argv)
         t0 = Clock::now();
         scen.SaveScenario(*conn, WatUserRec);
         const double save = Seconds(t0);
+        conn->FinishBackground();
         t0 = Clock::now();
         loaded.LoadScenario(*conn, scen.id, WatUserRec);
         const double open = Seconds(t0);
@@ -333,13 +344,14 @@ int main(int argc, char** argv)
 
         std::printf("%lld rows per save\n", rows);
         Line("Save As", saveAs, "floor: the rows by COPY, no triggers", copyFloor, 1.2);
-        Line("Save (clearing the previous one)", save, "Save As + plain deletes of the previous", saveAs + deleteFloor,
+        Line("Save (clearing the previous one)", save, "Save As + plain deletes, child tables first", saveAs + deleteFloor,
              1.0);
         std::printf("  clearing alone                   %7.3f s   plain deletes, child tables first: %7.3f s\n", clear,
                     deleteFloor);
         Line("Open after Save", open, "floor: the same queries by COPY TO STDOUT", readFloor, 1.3);
-        std::printf("Open right after the first save    %7.3f s   (tables analysed after the save's commit)\n",
-                    firstOpen);
+        std::printf("Open right after the first save    %7.3f s   (its tables analysed in the background after the "
+                    "save's commit, in %.3f s)\n",
+                    firstOpen, statistics);
         if (!large)
             std::printf("at %d users: Save As %.2f s (target < 1.5), Save %.2f s (< 2), Open %.2f s (< 0.5)\n", n, saveAs,
                         save, open);

@@ -147,6 +147,8 @@ std::string& ExchangeCodePageSetting()
 
 std::string CutToChars(std::string_view utf8, std::size_t n)
 {
+    if (utf8.size() <= n) // every character takes a byte at least
+        return std::string(utf8);
     std::size_t i = 0;
     for (std::size_t chars = 0; chars < n && i < utf8.size(); ++chars) {
         const std::size_t len = SequenceLength(utf8, i);

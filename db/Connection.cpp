@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <poll.h>
+
 namespace velnor::db {
 
 namespace {
@@ -222,6 +224,7 @@ bool Connection::IsAlive()
         return false;
     if (tx_)
         return true; // a command is running on it
+    FinishBackground();
     try {
         pqxx::nontransaction n(*conn_);
         n.exec("SELECT 1");
@@ -256,8 +259,33 @@ void Connection::Exec(const std::string& sql)
         tx_->exec(sql);
         return;
     }
+    FinishBackground();
     pqxx::nontransaction n(*conn_);
     n.exec(sql);
+}
+
+void Connection::RunInBackground(const std::string& sql)
+{
+    FinishBackground();
+    if (tx_ || !PQsendQuery(raw_, sql.c_str()))
+        return; // nothing in the background then
+    background_ = true;
+}
+
+void Connection::FinishBackground()
+{
+    if (!background_)
+        return;
+    background_ = false;
+    while (PQisBusy(raw_)) {
+        pollfd fd{PQsocket(raw_), POLLIN, 0};
+        poll(&fd, 1, 100);
+        if (!PQconsumeInput(raw_))
+            break;
+        Tick();
+    }
+    while (PGresult* r = PQgetResult(raw_))
+        PQclear(r);
 }
 
 bool Connection::Representable(std::string_view utf8) const
@@ -316,6 +344,7 @@ Transaction::Transaction(Connection& conn, Kind kind) : conn_(conn)
     }
     const char* const lost = "The connection to the database server was lost (the server was shut down or "
                              "restarted, or the network failed); nothing was written";
+    conn_.FinishBackground();
     if (!conn_.IsOpen())
         throw EConnectionLost(lost);
     // A role that lacks rights is told so before anything runs (and the rights

@@ -115,6 +115,13 @@ public:
     // own when none is open.
     void Exec(const std::string& sql);
 
+    // Sends a statement of its own (no transaction) and returns at once: the
+    // server works on it while the user goes on. Whatever comes next on this
+    // connection waits for it first (FinishBackground); its outcome is ignored.
+    void RunInBackground(const std::string& sql);
+    // Waits for a statement RunInBackground sent, the progress ticking.
+    void FinishBackground();
+
     // `utf8` as it may be written: unchanged when the client encoding holds every
     // character, otherwise EUnrepresentableText naming `what` and the characters.
     const std::string& Writable(const std::string& utf8, std::string_view what) const;
@@ -144,6 +151,7 @@ private:
     bool usedPassword_ = false;
     std::unique_ptr<pqxx::transaction_base> tx_;
     bool readOnly_ = false;
+    bool background_ = false;
     std::string readRefusal_;
     std::string writeRefusal_;
     std::string clientEncoding_ = "UTF8";

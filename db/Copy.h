@@ -39,7 +39,7 @@ public:
     void Finish();
 
 private:
-    static constexpr std::size_t FlushSize = 1 << 18;
+    static constexpr std::size_t FlushSize = 1 << 15;
 
     void Field(int v);
     void Field(double v);

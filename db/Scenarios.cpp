@@ -322,8 +322,6 @@ void TKyScenario::KyClearScenario(Connection& conn, int scenarioID, TKyModel mod
             own = std::make_unique<Transaction>(conn, Transaction::Write);
         if (model == KyVelnor) {
             LockCurrentVersion(conn, scenarioID);
-            conn.Progress("Clearing the previous version");
-            conn.Exec(Lines({"DELETE FROM wn_scenarios", "WHERE id= " + std::to_string(scenarioID)}));
             ClearWnModelData(conn, scenarioID);
         }
         conn.Exec(Lines({"DELETE FROM gentities USING gentities_scenarios",
@@ -424,12 +422,16 @@ void ClearWnModelData(Connection& conn, int scenarioID)
 {
     TrustedWrites trusted(conn);
     const std::string scenario = std::to_string(scenarioID);
+    conn.Progress("Clearing the previous version");
+    conn.Exec(Lines({"DELETE FROM wn_scenarios", "WHERE id= " + scenario}));
     // Each level's rows by the keys of the parents deleted the statement
     // before: a row another session adds meanwhile under a parent either
     // waited for that parent's delete and is taken by the next statement, or
     // finds its parent gone and is refused.
+    conn.Progress("Clearing the previous version: the water users");
     const std::string users =
         IntArray(ExecTickingInts(conn, "DELETE FROM wn_water_users WHERE scenario = $1 RETURNING id", {scenario}));
+    conn.Progress("Clearing the previous version: the groups");
     const std::string groups =
         IntArray(ExecTickingInts(conn, "DELETE FROM wn_groups WHERE scenario = $1 RETURNING id", {scenario}));
     ExecTicking(conn, "DELETE FROM wn_users_groups WHERE wn_group = ANY($1::integer[])", {groups});
@@ -438,17 +440,22 @@ void ClearWnModelData(Connection& conn, int scenarioID)
         const char* table;
         const char* needs;
         const char* key;
-    } details[] = {{"wn_urban_areas", "wn_urban_area_water_needs", "urban_area"},
-                   {"wn_farms_animals", "wn_farm_animal_water_needs", "animal"},
-                   {"wn_industries", "wn_industry_water_needs", "industry"},
-                   {"wn_irrig_areas_crops", "wn_irrig_area_crop_water_needs", "crop"}};
+        const char* what;
+    } details[] = {{"wn_urban_areas", "wn_urban_area_water_needs", "urban_area", "the towns"},
+                   {"wn_farms_animals", "wn_farm_animal_water_needs", "animal", "the farms"},
+                   {"wn_industries", "wn_industry_water_needs", "industry", "the industries"},
+                   {"wn_irrig_areas_crops", "wn_irrig_area_crop_water_needs", "crop", "the crops"}};
     for (const auto& d : details) {
+        conn.Progress(std::string("Clearing the previous version: ") + d.what);
         const std::string ids = IntArray(ExecTickingInts(
             conn, std::string("DELETE FROM ") + d.table + " WHERE water_user = ANY($1::integer[]) RETURNING id", {users}));
         ExecTicking(conn, std::string("DELETE FROM ") + d.needs + " WHERE " + d.key + " = ANY($1::integer[])", {ids});
     }
+    conn.Progress("Clearing the previous version: the meteorological data");
     ExecTicking(conn, "DELETE FROM wn_irrig_data WHERE irrig_area = ANY($1::integer[])", {users});
+    conn.Progress("Clearing the previous version: the monthly needs");
     ExecTicking(conn, "DELETE FROM wn_results WHERE water_user = ANY($1::integer[])", {users});
+    conn.Progress("Clearing the previous version: the names");
     ExecTicking(conn, "DELETE FROM gentities WHERE id = ANY($1::integer[])", {users});
 }
 

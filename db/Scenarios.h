@@ -171,9 +171,9 @@ private:
     bool trusted_ = false;
 };
 
-// Deletes the model rows of a scenario whose wn_scenarios row is gone, top
-// down: water users and groups, then each level by the keys of the rows the
-// level above lost, then their gentities. In the command's write transaction.
+// Deletes the model rows of a scenario top down: its wn_scenarios row, its water
+// users and groups, then each level by the keys of the rows the level above
+// lost, then their gentities. In the command's write transaction.
 void ClearWnModelData(Connection& conn, int scenarioID);
 
 // Refuses (as LockCurrentVersion, without locking) a scenario that does not

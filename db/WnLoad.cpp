@@ -560,8 +560,9 @@ WaterUserList AssembleNeeds(Connection& conn, StoredScenario stored, const Looku
             ForUser(g, [&] { ExToIntRec(users, members, CatGroup, toponym, g.Geo_id, static_cast<int>(j)); });
         }
     }
-    // The scenario as a whole, needs included, passes what the editors' scenarios pass.
-    if (auto failure = FindStoredUsersFailure(users, true, ReferencesOf(tables)))
+    // What concerns the scenario as a whole (each user's inputs were checked
+    // before, and needs computed from them stay within range).
+    if (auto failure = FindStoredUsersFailure(users, false, ReferencesOf(tables)))
         throw VelnorError(failure->message);
     return std::move(stored.users);
 }

@@ -348,8 +348,8 @@ void AnalyzeGrownTables(Connection& conn, const std::vector<std::pair<std::strin
                 grown += (grown.empty() ? "" : ", ") + table;
     if (grown.empty())
         return;
-    conn.Progress("Updating the planner's statistics");
-    ExecTicking(conn, "ANALYZE " + grown);
+    // The user goes on meanwhile; the next command on the connection waits for it.
+    conn.RunInBackground("ANALYZE " + grown);
 }
 
 void CheckSavable(Connection& conn, const WaterUserList& users)
@@ -371,7 +371,8 @@ void CheckSavable(Connection& conn, const WaterUserList& users)
 namespace {
 
 // After a commit: the statistics of the tables that grew, without holding the
-// save's transaction open for it. A failure here changes nothing of the save.
+// save's transaction open for it, and without keeping the user waiting. A
+// failure here changes nothing of the save.
 void AnalyzeAfterCommit(Connection& conn, const SavedKeys& keys)
 {
     try {

@@ -54,7 +54,8 @@ void ApplySavedKeys(WaterUserList& users, const SavedKeys& keys);
 // Refreshes the planner's statistics of the tables that grew by a large share
 // (more than 1000 rows and a tenth of what the statistics last counted, or
 // never counted), so that the next read of a scenario is not planned for nearly
-// empty tables. Outside any transaction: after the save's commit.
+// empty tables. Outside any transaction, after the save's commit, in the
+// background (Connection::RunInBackground).
 void AnalyzeGrownTables(Connection& conn, const std::vector<std::pair<std::string, std::size_t>>& written);
 
 // The water users of a stored scenario, read in one snapshot with the given

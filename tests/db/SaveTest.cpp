@@ -312,7 +312,7 @@ TEST_F(SaveTest, RefusesAConsumptorTheReferenceTablesDoNotHold)
 
 // A large first save into a new database leaves the planner statistics that the
 // next load is planned on; a small save leaves them to the server.
-TEST_F(SaveTest, ALargeFirstSaveCountsItsTablesForThePlanner)
+TEST_F(SaveTest, ALargeFirstSaveCountsItsTablesForThePlannerAfterItsCommit)
 {
     const auto analysed = [this](const char* table) {
         return Scalar(std::string("SELECT count(*) FROM pg_stats WHERE schemaname = 'hydro' AND tablename = '") +
@@ -327,6 +327,11 @@ TEST_F(SaveTest, ALargeFirstSaveCountsItsTablesForThePlanner)
         AddWaterSupply("Town " + std::to_string(i), 1000 + i, 150);
     TKyWnScenario large;
     SaveAsNew(Conn(), large, "P", "Large");
+    // They are counted in the background, after the commit; the next command waits for it.
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND state LIKE "
+                     "'idle in transaction%'"),
+              0);
+    Conn().FinishBackground();
     for (const char* t : {"wn_results", "wn_urban_area_water_needs"})
         EXPECT_TRUE(analysed(t)) << t;
     EXPECT_FALSE(analysed("wn_urban_areas")); // 151 rows: not worth it
