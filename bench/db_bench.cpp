@@ -336,6 +336,7 @@ int main(int argc, char** argv)
         WaterUserList clearUsers = generated;
         TKyWnScenario clearScen;
         SaveAs(*conn, clearUsers, clearScen, "clear");
+        conn->FinishBackground();
         t0 = Clock::now();
         TKyScenario::KyClearScenario(*conn, clearScen.id, KyVelnor, true);
         const double clear = Seconds(t0);

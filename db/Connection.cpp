@@ -199,6 +199,7 @@ void Connection::ApplySessionSettings()
         throw VelnorError(std::string("Unable to set the search path \"") + SearchPath +
                           "\" for the data base scheme");
     }
+    searchPath_ = SearchPath;
     // The server always talks UTF8 with us; the chosen client encoding is
     // applied on this side (Writable).
     n.exec("SET CLIENT_ENCODING TO \"UTF8\"");
@@ -222,9 +223,8 @@ bool Connection::IsAlive()
 {
     if (!IsOpen())
         return false;
-    if (tx_)
-        return true; // a command is running on it
-    FinishBackground();
+    if (tx_ || background_)
+        return true; // a command, or a statement sent in the background, is running on it
     try {
         pqxx::nontransaction n(*conn_);
         n.exec("SELECT 1");
@@ -277,6 +277,8 @@ void Connection::FinishBackground()
     if (!background_)
         return;
     background_ = false;
+    if (PQisBusy(raw_))
+        Progress("Waiting for the statistics of the last save");
     while (PQisBusy(raw_)) {
         pollfd fd{PQsocket(raw_), POLLIN, 0};
         poll(&fd, 1, 100);
@@ -442,7 +444,13 @@ void ExecSQLString(Connection& conn, const std::string& sql)
 
 void SetSearchPath(Connection& conn, const std::string& path)
 {
+    // Already in force: nothing to send, nothing to wait for (a statement
+    // running in the background, say).
+    if (!conn.InTransaction() && conn.SearchPathInForce() == path)
+        return;
     ExecSQLString(conn, "SET search_path TO " + path);
+    if (!conn.InTransaction())
+        conn.NoteSearchPath(path);
 }
 
 void SetDbClientEncoding(Connection& conn, const std::string& encoding)

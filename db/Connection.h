@@ -115,6 +115,10 @@ public:
     // own when none is open.
     void Exec(const std::string& sql);
 
+    // The search path set on this session outside any transaction ("hydro, public").
+    const std::string& SearchPathInForce() const { return searchPath_; }
+    void NoteSearchPath(const std::string& path) { searchPath_ = path; }
+
     // Sends a statement of its own (no transaction) and returns at once: the
     // server works on it while the user goes on. Whatever comes next on this
     // connection waits for it first (FinishBackground); its outcome is ignored.
@@ -152,6 +156,7 @@ private:
     std::unique_ptr<pqxx::transaction_base> tx_;
     bool readOnly_ = false;
     bool background_ = false;
+    std::string searchPath_;
     std::string readRefusal_;
     std::string writeRefusal_;
     std::string clientEncoding_ = "UTF8";

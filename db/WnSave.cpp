@@ -354,9 +354,16 @@ void AnalyzeGrownTables(Connection& conn, const std::vector<std::pair<std::strin
 
 void CheckSavable(Connection& conn, const WaterUserList& users)
 {
-    // What the editors refuse, named by water user, field and rule.
-    if (auto failure = CheckStoredUsers(users))
-        throw InputError(*failure);
+    // What the editors refuse, named by water user, field and rule: each user
+    // (the progress ticking), then what concerns the list.
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        if ((i & 1023) == 0)
+            conn.Tick();
+        if (auto failure = CheckStoredUser(users[i]))
+            throw InputError(*failure);
+    }
+    if (auto failure = FindStoredUsersFailure(users, false))
+        throw InputError(failure->message);
     for (const TWaterUser& u : users) {
         const std::string label = std::string(u.Category == CatGroup ? "Group '" : "Water user '") +
                                   u.Toponym.str() + "' (id " + std::to_string(u.Geo_id) + ")";
