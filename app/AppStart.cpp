@@ -25,9 +25,9 @@ void InitApplication(QCoreApplication& app)
     app.setOrganizationName(QString::fromLatin1(SettingsOrganization));
 }
 
-std::unique_ptr<TFormMain> CreateForms(ui::Prompter& prompter)
+std::unique_ptr<TFormMain> CreateForms(ui::Prompter& prompter, TScenario& scenario)
 {
-    auto main = std::make_unique<TFormMain>(prompter);
+    auto main = std::make_unique<TFormMain>(prompter, scenario);
     // The editors and their data forms.
     auto dispatch = std::make_shared<TEditDispatch>(*main, *main, main.get());
     TEditDispatch* d = dispatch.get();

@@ -6,6 +6,9 @@
 
 class QCoreApplication;
 
+namespace velnor {
+struct TScenario;
+}
 namespace velnor::ui {
 class Prompter;
 }
@@ -24,7 +27,8 @@ std::unique_ptr<QSettings> OpenSettings();
 void InitApplication(QCoreApplication& app);
 
 // Creates the program's forms once, the main window first; the others belong
-// to it and live as long as it does.
-std::unique_ptr<TFormMain> CreateForms(ui::Prompter& prompter);
+// to it and live as long as it does. They work on `scenario`, the working
+// scenario, which must outlive them.
+std::unique_ptr<TFormMain> CreateForms(ui::Prompter& prompter, TScenario& scenario);
 
 } // namespace velnor::app

@@ -34,40 +34,45 @@ TEditDispatch::~TEditDispatch() = default;
 void TEditDispatch::SelWaterSupply()
 {
     TFormWatSup& form = watSup_;
+    TScenario& scenario = services_.scenario();
+    WaterUserList& users = scenario.WatUserRec;
     form.PrepareNew();
-    WatConsRec.clear();
-    WatUserRec.append();
-    const int lrec = static_cast<int>(WatUserRec.size()) - 1;
+    scenario.WatConsRec.clear();
+    users.append();
+    const int lrec = static_cast<int>(users.size()) - 1;
     if (services_.prompter().exec(form) != QDialog::Accepted) {
-        WatUserRec.erase(lrec);
+        users.erase(lrec);
         return;
     }
-    const bool stored = Guarded(services_, &form, [&form, lrec] {
-        AddRecordSup(NewWUId(), ToModel(form.EdtTopo->text()), form.Population(), form.Consumptions(), lrec);
+    const bool stored = Guarded(services_, &form, [&form, &users, lrec] {
+        AddRecordSup(users, NewWUId(users), ToModel(form.EdtTopo->text()), form.Population(), form.Consumptions(),
+                     lrec);
     });
     if (!stored)
-        WatUserRec.erase(lrec);
+        users.erase(lrec);
     services_.refreshForm();
 }
 
 void TEditDispatch::NewConsumptorUser(int category)
 {
     TConsListForm& form = ListForm(category);
-    WatConsRec.clear();
-    const int lrec = static_cast<int>(WatUserRec.size());
-    WatUserRec.append();
+    TScenario& scenario = services_.scenario();
+    WaterUserList& users = scenario.WatUserRec;
+    scenario.WatConsRec.clear();
+    const int lrec = static_cast<int>(users.size());
+    users.append();
     if (category == CatIrrigation)
         PrepareNewMeteoData(lrec);
     form.RefreshGrid();
     for (;;) {
         if (services_.prompter().exec(form) != QDialog::Accepted) {
-            WatUserRec.erase(lrec);
+            users.erase(lrec);
             return;
         }
         try {
             if (category == CatIrrigation)
                 irig_.StoreMeteoData(lrec);
-            ExToIntRec(category, ToModel(form.EdtTopo->text()), NewWUId(), lrec);
+            ExToIntRec(users, scenario.WatConsRec, category, ToModel(form.EdtTopo->text()), NewWUId(users), lrec);
         } catch (const std::exception& e) {
             services_.prompter().showMessage(&form, QString::fromUtf8(e.what()));
             continue;
@@ -136,9 +141,11 @@ void TEditDispatch::SelIrrigation()
 void TEditDispatch::EditConsumptorUser(int category, int recordNr)
 {
     TConsListForm& form = ListForm(category);
-    const TWaterUser& user = WatUserRec[static_cast<std::size_t>(recordNr)];
-    WatConsRec.resize(user.WatConsRec.size());
-    CopyArrayWatConsRec(user.WatConsRec, WatConsRec);
+    TScenario& scenario = services_.scenario();
+    WaterUserList& users = scenario.WatUserRec;
+    const TWaterUser& user = users[static_cast<std::size_t>(recordNr)];
+    scenario.WatConsRec.resize(user.WatConsRec.size());
+    CopyArrayWatConsRec(user.WatConsRec, scenario.WatConsRec);
     // Meteorological data accepted while the dialog is open are stored at once;
     // a cancelled dialog puts the stored ones back, so that the record's inputs
     // keep matching its needs.
@@ -146,12 +153,13 @@ void TEditDispatch::EditConsumptorUser(int category, int recordNr)
     form.GetRecData(recordNr);
     if (services_.prompter().exec(form) != QDialog::Accepted) {
         if (category == CatIrrigation)
-            RestoreMeteoData(before, WatUserRec[static_cast<std::size_t>(recordNr)]);
+            RestoreMeteoData(before, users[static_cast<std::size_t>(recordNr)]);
         return;
     }
-    Guarded(services_, &form, [this, &form, category, recordNr] {
-        const int geoId = WatUserRec[static_cast<std::size_t>(recordNr)].Geo_id;
-        ExToIntRec(category, ToModel(form.EdtTopo->text()), geoId, recordNr);
+    Guarded(services_, &form, [this, &form, &scenario, category, recordNr] {
+        WaterUserList& users = scenario.WatUserRec;
+        const int geoId = users[static_cast<std::size_t>(recordNr)].Geo_id;
+        ExToIntRec(users, scenario.WatConsRec, category, ToModel(form.EdtTopo->text()), geoId, recordNr);
         if (category == CatIrrigation)
             irig_.StoreMeteoData(recordNr);
     });
@@ -160,32 +168,30 @@ void TEditDispatch::EditConsumptorUser(int category, int recordNr)
 
 void TEditDispatch::editUser(int selectedRec)
 {
-    if (mainList_.groupPanelOpen() || selectedRec < 0)
+    WaterUserList& users = services_.scenario().WatUserRec;
+    if (mainList_.groupPanelOpen() || selectedRec < 0 || selectedRec >= static_cast<int>(users.size()))
         return;
-    const QString category = mainList_.mainListCategory(selectedRec);
-    if (category.isEmpty() || selectedRec >= static_cast<int>(WatUserRec.size()))
-        return;
-    if (category == QLatin1String("1")) {
+    switch (users[static_cast<std::size_t>(selectedRec)].Category) {
+    case CatWaterSupply: {
         TFormWatSup& form = watSup_;
         form.GetRecData(selectedRec);
         if (services_.prompter().exec(form) == QDialog::Accepted) {
-            Guarded(services_, &form, [&form, selectedRec] {
-                AddRecordSup(WatUserRec[static_cast<std::size_t>(selectedRec)].Geo_id,
+            Guarded(services_, &form, [&form, &users, selectedRec] {
+                AddRecordSup(users, users[static_cast<std::size_t>(selectedRec)].Geo_id,
                              ToModel(form.EdtTopo->text()), form.Population(), form.Consumptions(), selectedRec);
             });
         }
-    } else if (category == QLatin1String("2")) {
-        EditConsumptorUser(CatFarming, selectedRec);
+        break;
+    }
+    case CatFarming:
+    case CatIndustry:
+    case CatIrrigation:
+        EditConsumptorUser(users[static_cast<std::size_t>(selectedRec)].Category, selectedRec);
         return;
-    } else if (category == QLatin1String("3")) {
-        EditConsumptorUser(CatIndustry, selectedRec);
-        return;
-    } else if (category == QLatin1String("4")) {
-        EditConsumptorUser(CatIrrigation, selectedRec);
-        return;
-    } else if (category == QLatin1String("-1")) {
+    case CatGroup:
         mainList_.openGroupPanel(selectedRec);
-    } else {
+        break;
+    default:
         return;
     }
     services_.refreshForm();

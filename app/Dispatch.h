@@ -35,9 +35,9 @@ public:
     void SelFarming();
     void SelIndustry();
     void SelIrrigation();
-    // Opens the editor of water user selectedRec by the category the main list
-    // shows for it ("Edit", double-click on the list); a group goes to the group
-    // panel. Nothing for a negative index or while the group panel is open.
+    // Opens the editor of water user selectedRec by its category ("Edit",
+    // double-click on the list); a group goes to the group panel. Nothing for
+    // an index outside the list or while the group panel is open.
     void editUser(int selectedRec);
 
     ui::TFormWatSup& FormWatSup() { return watSup_; }

@@ -138,8 +138,8 @@ QIcon ChartIcon()
 
 // ---------------------------------------------------------------------------
 
-TFormMain::TFormMain(ui::Prompter& prompter, QWidget* parent)
-    : TLMainForm(parent), prompter_(prompter), helpRouter_(prompter, this)
+TFormMain::TFormMain(ui::Prompter& prompter, TScenario& scenario, QWidget* parent)
+    : TLMainForm(parent), prompter_(prompter), scenario_(scenario), helpRouter_(prompter, this)
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("VELNOR"));
@@ -386,7 +386,8 @@ void TFormMain::refreshForm()
 
 void TFormMain::RefreshGrid()
 {
-    const std::size_t n = WatUserRec.size();
+    const WaterUserList& users = scenario_.WatUserRec;
+    const std::size_t n = users.size();
     if (n == 0) {
         strGrdAllNeeds_->assign(6, 0, {});
         strGrdAllNeeds_->hide();
@@ -404,9 +405,7 @@ void TFormMain::RefreshGrid()
         strGrdAllNeeds_->setFocus(Qt::OtherFocusReason);
 
     double total = 0;
-    // Read through the const list: a record handed out for writing is looked at
-    // again at the next lookup by identifier.
-    for (const TWaterUser& u : std::as_const(WatUserRec))
+    for (const TWaterUser& u : users)
         if (u.Category != CatGroup)
             total += u.YearNeeds;
     if (formPref_)
@@ -415,7 +414,7 @@ void TFormMain::RefreshGrid()
     const bool hm3 = volumeUnit() == QLatin1String("hm3");
 
     // The rows are texted when they are painted or read.
-    const auto texts = std::make_shared<const MainListTexts>(WatUserRec, hm3);
+    const auto texts = std::make_shared<const MainListTexts>(users, hm3);
     strGrdAllNeeds_->setFixedRows(1);
     strGrdAllNeeds_->assignSource(texts->colCount(), texts->rowCount(),
                                   [texts](int col, int row) { return texts->text(col, row); });
@@ -425,7 +424,7 @@ void TFormMain::refreshMenu()
 {
     if (groupListStatus_ == gls_ready)
         return;
-    const bool any = !WatUserRec.empty();
+    const bool any = !scenario_.WatUserRec.empty();
     if (any) {
         const std::function<void(QMenu*)> enableAll = [&](QMenu* menu) {
             menu->menuAction()->setEnabled(true);
@@ -445,13 +444,6 @@ void TFormMain::refreshMenu()
     }
     for (const char* name : {"btnNew", "btnSave", "btnGroup", "btnResults"})
         findChild<QToolButton*>(QString::fromLatin1(name))->setEnabled(any);
-}
-
-QString TFormMain::mainListCategory(int recordNr) const
-{
-    if (recordNr < 0 || recordNr + 1 >= strGrdAllNeeds_->RowCount())
-        return {};
-    return strGrdAllNeeds_->Cells(1, recordNr + 1);
 }
 
 void TFormMain::StrGrdAllNeedsMouseDown(Qt::MouseButton, int x, int y)
@@ -502,17 +494,18 @@ void TFormMain::mnDeleteClick()
         return;
     // Deleting a user can remove a group that became empty, which moves the
     // rows after it; the selected users are therefore taken by identifier.
+    WaterUserList& users = scenario_.WatUserRec;
     const ui::TGridRect sel = strGrdAllNeeds_->Selection();
     std::vector<int> ids;
     for (int r = sel.Bottom; r >= std::max(sel.Top, 1); --r)
-        if (std::size_t(r - 1) < WatUserRec.size())
-            ids.push_back(std::as_const(WatUserRec)[std::size_t(r - 1)].Geo_id);
+        if (std::size_t(r - 1) < users.size())
+            ids.push_back(std::as_const(users)[std::size_t(r - 1)].Geo_id);
     for (int id : ids) {
-        const int index = FindWatUsIndxId(id);
+        const int index = FindWatUsIndxId(users, id);
         if (index == NotFound)
             continue; // a group already removed with its last member
-        DelRecordData(index);
-        DelEmptyGrp();
+        DelRecordData(users, index);
+        DelEmptyGrp(users);
     }
     SetScenarioChanged(true);
     refreshForm();
@@ -550,8 +543,7 @@ void TFormMain::SelIrrigation()
 
 void TFormMain::recreateWorkingScenario()
 {
-    WatUserRec.clear();
-    WatConsRec.clear();
+    scenario_.clear();
     if (formDB_)
         formDB_->recreateWorkingScen();
 }
@@ -588,13 +580,13 @@ void TFormMain::SaveAsScenario()
 void TFormMain::ShowResults()
 {
     // Only a scenario with water users has results.
-    if (formResults_ && !WatUserRec.empty())
+    if (formResults_ && !scenario_.WatUserRec.empty())
         prompter_.exec(*formResults_);
 }
 
 void TFormMain::SelLoad()
 {
-    if (!WatUserRec.empty() && scenarioChanged_ &&
+    if (!scenario_.WatUserRec.empty() && scenarioChanged_ &&
         prompter_.ask(this, tr("Current scenario not saved. Proceed?")) == Answer::No)
         return;
     LoadScenario();
@@ -678,7 +670,7 @@ void TFormMain::mnExportClick()
         return;
     // A user the fixed record cannot hold whole is written cut only when the user agrees.
     CutUsers cut = CutUsers::Refuse;
-    if (const std::vector<std::string> misfits = ExchangeFileMisfits(WatUserRec); !misfits.empty()) {
+    if (const std::vector<std::string> misfits = ExchangeFileMisfits(scenario_.WatUserRec); !misfits.empty()) {
         const QString question =
             tr("The exchange file cannot hold these water users whole:\n%1\n\nWrite them with only what fits, "
                "their needs and those of their groups worked out again? No writes nothing.")
@@ -688,7 +680,7 @@ void TFormMain::mnExportClick()
         cut = CutUsers::Cut;
     }
     if (!ui::Guarded(prompter_, this,
-                     [&] { WriteExchangeFile(QFile::encodeName(name).toStdString(), WatUserRec, cut); }))
+                     [&] { WriteExchangeFile(QFile::encodeName(name).toStdString(), scenario_.WatUserRec, cut); }))
         return;
     SetFormCaption(QFileInfo(name).fileName());
     SetScenarioChanged(false);
@@ -696,7 +688,7 @@ void TFormMain::mnExportClick()
 
 void TFormMain::mnImportClick()
 {
-    if (!WatUserRec.empty() && scenarioChanged_ &&
+    if (!scenario_.WatUserRec.empty() && scenarioChanged_ &&
         prompter_.ask(this, tr("Current scenario not saved. Proceed?")) != Answer::Yes)
         return;
     const QString name = prompter_.openFileName(this, tr("Import"), importFileName_, ExchangeFilter());
@@ -711,7 +703,7 @@ void TFormMain::mnImportClick()
                      [&] { users = ReadExchangeFile(QFile::encodeName(name).toStdString(), &ignoredBytes); }))
         return;
     recreateWorkingScenario();
-    WatUserRec = std::move(users);
+    scenario_.WatUserRec = std::move(users);
     SetFormCaption(QFileInfo(name).fileName());
     refreshForm();
     SetScenarioChanged(false);

@@ -55,11 +55,12 @@ struct EditCommands {
 };
 
 // The main window: the list of water users, the menus and tool bar, the group
-// panel, the caption with its changed mark, import and export.
+// panel, the caption with its changed mark, import and export. It works on the
+// application's working scenario, which outlives it, and hands it to the forms.
 class TFormMain : public ui::TLMainForm, public ui::AppServices, public MainList {
     Q_OBJECT
 public:
-    explicit TFormMain(ui::Prompter& prompter, QWidget* parent = nullptr);
+    TFormMain(ui::Prompter& prompter, TScenario& scenario, QWidget* parent = nullptr);
     // The window's width at start, and the least it takes.
     static constexpr int MainWidth = 528;
     ~TFormMain() override;
@@ -77,13 +78,13 @@ public:
 
     // AppServices
     ui::Prompter& prompter() override { return prompter_; }
+    TScenario& scenario() override { return scenario_; }
     void SetScenarioChanged(bool changed) override;
     void refreshForm() override;
     void showHelp(int context) override;
     QString volumeUnit() const override;
     // MainList
     bool groupPanelOpen() const override { return groupListStatus_ != gls_invisible; }
-    QString mainListCategory(int recordNr) const override;
     void openGroupPanel(int recordNr) override;
 
     // State.
@@ -168,6 +169,7 @@ private:
     void updateCaption();
 
     ui::Prompter& prompter_;
+    TScenario& scenario_;
     THelpRouter helpRouter_;
     EditCommands edit_;
     TFormPref* formPref_ = nullptr;

@@ -87,7 +87,7 @@ void TFormMain::Splitter1Moved()
 
 void TFormMain::SelGroup()
 {
-    WatConsRec.clear();
+    scenario_.WatConsRec.clear();
     selectedRec_ = -1;
     refreshGroupData();
     SetGroupListStatus(gls_ready);
@@ -95,11 +95,13 @@ void TFormMain::SelGroup()
 
 void TFormMain::openGroupPanel(int recordNr)
 {
-    if (recordNr < 0 || std::size_t(recordNr) >= WatUserRec.size())
+    const WaterUserList& users = scenario_.WatUserRec;
+    if (recordNr < 0 || std::size_t(recordNr) >= users.size())
         return;
-    const TWaterUser& group = WatUserRec[std::size_t(recordNr)];
-    WatConsRec.assign(group.WatConsRec.size(), TWaterConsumptor{});
-    CopyArrayWatConsRec(group.WatConsRec, WatConsRec);
+    const TWaterUser& group = users[std::size_t(recordNr)];
+    ConsumptorList& members = scenario_.WatConsRec;
+    members.assign(group.WatConsRec.size(), TWaterConsumptor{});
+    CopyArrayWatConsRec(group.WatConsRec, members);
     selectedRec_ = recordNr;
     refreshGroupData();
     SetGroupListStatus(gls_ready);
@@ -111,15 +113,17 @@ void TFormMain::refreshGroupData()
     g.setFixedRows(0);
     g.setRowCount(1);
     grpName_->clear();
-    const int n = int(WatConsRec.size());
+    const WaterUserList& users = scenario_.WatUserRec;
+    const ConsumptorList& members = scenario_.WatConsRec;
+    const int n = int(members.size());
     g.setRowCount(n + 1);
     for (int i = 0; i < n; ++i) {
-        const int index = FindWatUsIndxId(WatConsRec[std::size_t(i)].CnsmpId);
+        const int index = FindWatUsIndxId(users, members[std::size_t(i)].CnsmpId);
         if (index == NotFound) {
             g.setRow(i + 1, {QString(), QString(), QString(), QString(), QString(), QString()});
             continue;
         }
-        const TWaterUser& u = WatUserRec[std::size_t(index)];
+        const TWaterUser& u = users[std::size_t(index)];
         const int t = FindWatUsTypeIndxId(u.Category);
         g.setRow(i + 1, {t == NotFound ? QString() : QString::fromStdString(WatUsTypRec[std::size_t(t)].Name),
                          QString::number(u.Category), QString::number(u.Geo_id),
@@ -137,13 +141,15 @@ void TFormMain::ToolBtnInsertClick()
     const ui::TGridRect sel = strGrdAllNeeds_->Selection();
     if (sel.Bottom == 0)
         return;
+    const WaterUserList& users = scenario_.WatUserRec;
+    ConsumptorList& members = scenario_.WatConsRec;
     for (int r = std::max(sel.Top, 1); r <= sel.Bottom; ++r) {
-        if (std::size_t(r - 1) >= WatUserRec.size() || strGrdAllNeeds_->Cells(1, r) == QLatin1String("-1"))
+        if (std::size_t(r - 1) >= users.size() || strGrdAllNeeds_->Cells(1, r) == QLatin1String("-1"))
             continue;
-        const int id = WatUserRec[std::size_t(r - 1)].Geo_id;
+        const int id = users[std::size_t(r - 1)].Geo_id;
         int at = -1;
-        if (!Exist_cons(id, at)) {
-            AddExRecGrp(id, 1, int(WatConsRec.size()));
+        if (!Exist_cons(members, id, at)) {
+            AddExRecGrp(members, users, id, 1, int(members.size()));
             refreshGroupData();
         }
     }
@@ -154,31 +160,33 @@ void TFormMain::ToolBtnDeleteClick()
     const ui::TGridRect sel = strGrdGroup_->Selection();
     if (sel.Bottom == 0)
         return;
+    ConsumptorList& members = scenario_.WatConsRec;
     for (int r = sel.Bottom; r >= std::max(sel.Top, 1); --r)
-        if (std::size_t(r - 1) < WatConsRec.size())
-            DelConsRecord(r - 1);
+        if (std::size_t(r - 1) < members.size())
+            DelConsRecord(members, r - 1);
     refreshGroupData();
 }
 
 void TFormMain::ToolBtnEnterClick()
 {
+    WaterUserList& users = scenario_.WatUserRec;
     int id = 0;
     const bool isNew = selectedRec_ < 0;
     if (isNew) {
-        id = NewWUId(); // may refuse; nothing is reserved yet
-        selectedRec_ = int(WatUserRec.size());
-        WatUserRec.append();
+        id = NewWUId(users); // may refuse; nothing is reserved yet
+        selectedRec_ = int(users.size());
+        users.append();
     } else {
-        id = WatUserRec[std::size_t(selectedRec_)].Geo_id;
+        id = users[std::size_t(selectedRec_)].Geo_id;
     }
     const std::string name = ui::ToModel(grpName_->text());
     try {
-        WatUserRec[std::size_t(selectedRec_)].Toponym = name;
-        ExToIntRec(CatGroup, name, id, selectedRec_);
+        users[std::size_t(selectedRec_)].Toponym = name;
+        ExToIntRec(users, scenario_.WatConsRec, CatGroup, name, id, selectedRec_);
     } catch (...) {
         // A new group that could not be stored leaves no empty record behind.
         if (isNew) {
-            WatUserRec.erase(std::size_t(selectedRec_));
+            users.erase(std::size_t(selectedRec_));
             selectedRec_ = -1;
         }
         throw;

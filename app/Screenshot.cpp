@@ -5,6 +5,7 @@
 #include "app/AppStart.h"
 #include "app/FrmMain.h"
 #include "core/RcrdFuncs.h"
+#include "core/Scenario.h"
 #include "widgets/KyStringGrid.h"
 #include "widgets/QtPrompter.h"
 
@@ -17,41 +18,43 @@ using namespace velnor;
 
 namespace {
 
-void SampleScenario()
+void SampleScenario(TScenario& scenario)
 {
-    WatUserRec.clear();
+    WaterUserList& users = scenario.WatUserRec;
+    ConsumptorList& cons = scenario.WatConsRec;
+    users.clear();
     Months consumption{};
     consumption.fill(180);
-    WatUserRec.append();
-    AddRecordSup(1, "Kalamaki", 12400, consumption, 0);
+    users.append();
+    AddRecordSup(users, 1, "Kalamaki", 12400, consumption, 0);
 
-    WatConsRec.clear();
-    AddExRecFarm(1, 420, 0);
-    AddExRecFarm(2, 1800, 1);
-    AddExRecFarm(3, 950, 2);
-    WatUserRec.append();
-    ExToIntRec(CatFarming, "Upper valley farms", 2, 1);
+    cons.clear();
+    AddExRecFarm(cons, 1, 420, 0);
+    AddExRecFarm(cons, 2, 1800, 1);
+    AddExRecFarm(cons, 3, 950, 2);
+    users.append();
+    ExToIntRec(users, cons, CatFarming, "Upper valley farms", 2, 1);
 
-    WatConsRec.clear();
-    AddExRecInd(1, 3, 0);
-    AddExRecInd(2, 1, 1);
-    WatUserRec.append();
-    ExToIntRec(CatIndustry, "Harbour industrial zone", 3, 2);
+    cons.clear();
+    AddExRecInd(cons, 1, 3, 0);
+    AddExRecInd(cons, 2, 1, 1);
+    users.append();
+    ExToIntRec(users, cons, CatIndustry, "Harbour industrial zone", 3, 2);
 
     const std::vector<double> temperatures{9.5, 10.2, 12.4, 15.8, 20.3, 24.9, 27.6, 27.2, 23.8, 19.1, 14.6, 11.0};
-    WatConsRec.clear();
-    AddExRecIrig(temperatures, 38.0, 0, 100, MethBlaneyCriddle, 2, 250, 0);
-    AddExRecIrig(temperatures, 38.0, 0, 120, MethBlaneyCriddle, 5, 80, 1);
-    WatUserRec.append();
-    AddMeteoData(temperatures, 38.0, 0, MethBlaneyCriddle, 3);
-    ExToIntRec(CatIrrigation, "Coastal plain", 4, 3);
+    cons.clear();
+    AddExRecIrig(cons, temperatures, 38.0, 0, 100, MethBlaneyCriddle, 2, 250, 0);
+    AddExRecIrig(cons, temperatures, 38.0, 0, 120, MethBlaneyCriddle, 5, 80, 1);
+    users.append();
+    AddMeteoData(users, temperatures, 38.0, 0, MethBlaneyCriddle, 3);
+    ExToIntRec(users, cons, CatIrrigation, "Coastal plain", 4, 3);
 
-    WatConsRec.clear();
-    AddExRecGrp(1, 1, 0);
-    AddExRecGrp(4, 1, 1);
-    WatUserRec.append();
-    ExToIntRec(CatGroup, "Coast", 5, 4);
-    WatConsRec.clear();
+    cons.clear();
+    AddExRecGrp(cons, users, 1, 1, 0);
+    AddExRecGrp(cons, users, 4, 1, 1);
+    users.append();
+    ExToIntRec(users, cons, CatGroup, "Coast", 5, 4);
+    cons.clear();
 }
 
 } // namespace
@@ -65,8 +68,9 @@ int main(int argc, char* argv[])
     }
     app::InitApplication(qapp);
     ui::QtPrompter prompter;
-    const auto main = app::CreateForms(prompter);
-    SampleScenario();
+    TScenario scenario;
+    const auto main = app::CreateForms(prompter, scenario);
+    SampleScenario(scenario);
     main->SetFormCaption(QStringLiteral("coast.bin"));
     main->SetScenarioChanged(true);
     main->refreshForm();

@@ -1,5 +1,6 @@
 #include "app/AppStart.h"
 #include "app/FrmMain.h"
+#include "core/Scenario.h"
 #include "widgets/QtPrompter.h"
 
 #include <QApplication>
@@ -14,7 +15,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("velnor"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velnor")));
     velnor::ui::QtPrompter prompter;
-    const auto formMain = velnor::app::CreateForms(prompter);
+    // The working scenario: the application's, handed to every form.
+    velnor::TScenario scenario;
+    const auto formMain = velnor::app::CreateForms(prompter, scenario);
     formMain->show();
     // The installation test starts the program and lets it end by itself once
     // its window is up.

@@ -5,6 +5,7 @@
 #include "ScriptedPrompter.h"
 #include "app/AppStart.h"
 #include "app/FrmMain.h"
+#include "core/Scenario.h"
 #include "core/WaterUser.h"
 
 #include <QApplication>
@@ -32,10 +33,11 @@ public:
     BenchApp(int& argc, char** argv) : qapp_(Offscreen(argc), argv)
     {
         app::InitApplication(qapp_);
-        main = app::CreateForms(prompter);
+        main = app::CreateForms(prompter, scenario);
     }
 
     test::ScriptedPrompter prompter;
+    TScenario scenario;
     std::unique_ptr<app::TFormMain> main;
 };
 
@@ -67,7 +69,7 @@ inline double TimeMs(const std::function<void()>& f, int runs)
 // a few identifiers repeat, as after an import of merged files. With
 // `consumptors` every user but a water supply gets one to five of them (the
 // records then lie farther apart in memory).
-inline void ListScenario(int users, bool consumptors)
+inline void ListScenario(WaterUserList& WatUserRec, int users, bool consumptors)
 {
     WatUserRec.clear();
     WatUserRec.reserve(std::size_t(users));

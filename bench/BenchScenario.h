@@ -2,6 +2,7 @@
 // The scenario the database benchmarks save and open.
 #include "core/DataTables.h"
 #include "core/RcrdFuncs.h"
+#include "core/Scenario.h"
 #include "core/WaterUser.h"
 
 #include <string>
@@ -10,10 +11,12 @@
 namespace velnor::bench {
 
 // n water users, a quarter of each category, and a group per 100 users.
-inline void Generate(int n)
+inline void Generate(TScenario& scenario, int n)
 {
+    WaterUserList& WatUserRec = scenario.WatUserRec;
+    ConsumptorList& WatConsRec = scenario.WatConsRec;
     WatUserRec.clear();
-    const GroupRefreshBatch batch;
+    const GroupRefreshBatch batch(WatUserRec);
     Months cons;
     cons.fill(150);
     std::vector<double> meteo;
@@ -26,32 +29,33 @@ inline void Generate(int n)
         WatConsRec.clear();
         switch (i % 4) {
         case 0:
-            AddRecordSup(i + 1, name, 1000 + i, cons, irec);
+            AddRecordSup(WatUserRec, i + 1, name, 1000 + i, cons, irec);
             continue;
         case 1:
             for (int k = 0; k < 3; ++k)
-                AddExRecFarm(1 + (i + k) % 7, 10 + k, k);
-            ExToIntRec(CatFarming, name, i + 1, irec);
+                AddExRecFarm(WatConsRec, 1 + (i + k) % 7, 10 + k, k);
+            ExToIntRec(WatUserRec, WatConsRec, CatFarming, name, i + 1, irec);
             break;
         case 2:
             for (int k = 0; k < 3; ++k)
-                AddExRecInd(1 + (i + k) % 15, 1 + k, k);
-            ExToIntRec(CatIndustry, name, i + 1, irec);
+                AddExRecInd(WatConsRec, 1 + (i + k) % 15, 1 + k, k);
+            ExToIntRec(WatUserRec, WatConsRec, CatIndustry, name, i + 1, irec);
             break;
         default:
             for (int k = 0; k < 5; ++k)
-                AddExRecIrig(meteo, 38, 0, 60 + 30 * k, MethPenmanMonteith, 1 + (i + k) % 50, 10 + k, k);
-            AddMeteoData(meteo, 38, 0, MethPenmanMonteith, irec);
-            ExToIntRec(CatIrrigation, name, i + 1, irec);
+                AddExRecIrig(WatConsRec, meteo, 38, 0, 60 + 30 * k, MethPenmanMonteith, 1 + (i + k) % 50, 10 + k, k);
+            AddMeteoData(WatUserRec, meteo, 38, 0, MethPenmanMonteith, irec);
+            ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, name, i + 1, irec);
             break;
         }
     }
     for (int g = 0; g < n / 100; ++g) {
         WatConsRec.clear();
         for (int k = 0; k < 10; ++k)
-            AddExRecGrp(g * 100 + k * 10 + 1, 1, k);
+            AddExRecGrp(WatConsRec, WatUserRec, g * 100 + k * 10 + 1, 1, k);
         WatUserRec.append();
-        ExToIntRec(CatGroup, "Group " + std::to_string(g + 1), n + g + 1, static_cast<int>(WatUserRec.size()) - 1);
+        ExToIntRec(WatUserRec, WatConsRec, CatGroup, "Group " + std::to_string(g + 1), n + g + 1,
+                   static_cast<int>(WatUserRec.size()) - 1);
     }
 }
 

@@ -144,8 +144,8 @@ double TimeLargeGroup(int members)
 }
 
 // Seconds of one compute of a generated scenario. The command keeps nothing, so the
-// same scenario is built again, untimed, as the working one for what follows.
-double Compute(int total, bool withIds)
+// same scenario is built again, untimed, into `working` for what follows.
+double Compute(WaterUserList& working, int total, bool withIds)
 {
     const auto path = std::filesystem::temp_directory_path() /
                       ("velnor-bench-scenario-" + std::to_string(::getpid()) + ".json");
@@ -157,8 +157,8 @@ double Compute(int total, bool withIds)
     const auto t1 = std::chrono::steady_clock::now();
     std::filesystem::remove(path);
     if (status == 0)
-        WatUserRec = cli::BuildScenario(scenario);
-    if (status != 0 || WatUserRec.size() != static_cast<std::size_t>(total)) {
+        working = cli::BuildScenario(scenario);
+    if (status != 0 || working.size() != static_cast<std::size_t>(total)) {
         std::cerr << err.str();
         std::exit(1);
     }
@@ -347,10 +347,11 @@ int main()
     // First, while this process is small: a child started from it counts this
     // process's memory as its own until it runs the program.
     const double peak = CliPeakMiB(100000);
+    WaterUserList working;
     std::printf("compute (velnor-cli compute, groups of 50)      10,000      100,000   growth  target at 100,000\n");
     for (const bool withIds : {true, false}) {
-        const double small = Compute(10000, withIds);
-        const double large = Compute(100000, withIds);
+        const double small = Compute(working, 10000, withIds);
+        const double large = Compute(working, 100000, withIds);
         std::printf("  %-45s %7.3f s  %9.3f s  %6.1fx  < 2 s, ~10x  %s\n",
                     withIds ? "identifiers given" : "no identifiers (NewWUId)", small, large, large / small,
                     Verdict(large, 2));
@@ -363,25 +364,25 @@ int main()
 
     // One edit confirmed: a town's population changes and its groups follow.
     int town = -1;
-    for (std::size_t i = WatUserRec.size() / 2; i < WatUserRec.size() && town < 0; ++i)
-        if (WatUserRec[i].Category == CatWaterSupply)
+    for (std::size_t i = working.size() / 2; i < working.size() && town < 0; ++i)
+        if (working[i].Category == CatWaterSupply)
             town = static_cast<int>(i);
     std::vector<double> edits;
     for (int run = 0; run < 5; ++run) {
-        const TWaterUser& u = WatUserRec[static_cast<std::size_t>(town)];
+        const TWaterUser& u = working[static_cast<std::size_t>(town)];
         const auto t0 = std::chrono::steady_clock::now();
-        AddRecordSup(u.Geo_id, u.Toponym.str(), u.UnitsNum + 1, u.TblConsumpt, town);
+        AddRecordSup(working, u.Geo_id, u.Toponym.str(), u.UnitsNum + 1, u.TblConsumpt, town);
         edits.push_back(Seconds(std::chrono::steady_clock::now() - t0) * 1000);
     }
     std::sort(edits.begin(), edits.end());
     std::printf("one edit confirmed in %zu users (AddRecordSup + group totals), median of 5: %.2f ms"
                 "   target < 100 ms  %s\n",
-                WatUserRec.size(), edits[2], Verdict(edits[2], 100));
+                working.size(), edits[2], Verdict(edits[2], 100));
 
     // What deleting from a contiguous list would cost: erasing pointers at the
     // same positions from a plain vector, each erase moving the pointers after it.
     std::vector<std::unique_ptr<int>> plain;
-    for (std::size_t i = 0; i < WatUserRec.size(); ++i)
+    for (std::size_t i = 0; i < working.size(); ++i)
         plain.push_back(std::make_unique<int>(0));
     std::mt19937 rngPlain(11);
     const auto tp = std::chrono::steady_clock::now();
@@ -391,35 +392,35 @@ int main()
     const double floor = Seconds(std::chrono::steady_clock::now() - tp);
 
     std::mt19937 rng(11);
-    const std::size_t toDelete = WatUserRec.size() / 2;
+    const std::size_t toDelete = working.size() / 2;
     std::size_t deleted = 0;
     const auto t2 = std::chrono::steady_clock::now();
-    while (deleted < toDelete && !WatUserRec.empty()) {
-        std::uniform_int_distribution<std::size_t> pick(0, WatUserRec.size() - 1);
-        DelRecordData(static_cast<int>(pick(rng)));
-        DelEmptyGrp();
+    while (deleted < toDelete && !working.empty()) {
+        std::uniform_int_distribution<std::size_t> pick(0, working.size() - 1);
+        DelRecordData(working, static_cast<int>(pick(rng)));
+        DelEmptyGrp(working);
         ++deleted;
     }
     const double del = Seconds(std::chrono::steady_clock::now() - t2);
     std::printf("delete %zu users one by one (DelRecordData + DelEmptyGrp): %.3f s, %zu left   target < 1 s  %s\n"
                 "  the same erasures from a contiguous vector of pointers: %.3f s (list / vector %.2f)\n",
-                deleted, del, WatUserRec.size(), Verdict(del, 1), floor, del / floor);
+                deleted, del, working.size(), Verdict(del, 1), floor, del / floor);
 
     // Deleting by identifier, as the main window deletes a selection.
     std::vector<int> ids;
-    for (std::size_t i = 0; i < WatUserRec.size() && ids.size() < 20000; i += 2)
-        ids.push_back(WatUserRec[i].Geo_id);
+    for (std::size_t i = 0; i < working.size() && ids.size() < 20000; i += 2)
+        ids.push_back(working[i].Geo_id);
     const auto t4 = std::chrono::steady_clock::now();
     for (const int id : ids) {
-        const int at = FindWatUsIndxId(id);
+        const int at = FindWatUsIndxId(working, id);
         if (at == NotFound)
             continue;
-        DelRecordData(at);
-        DelEmptyGrp();
+        DelRecordData(working, at);
+        DelEmptyGrp(working);
     }
     const double sel = Seconds(std::chrono::steady_clock::now() - t4);
     std::printf("delete %zu selected users by identifier (FindWatUsIndxId + DelRecordData + DelEmptyGrp): %.3f s,"
-                " %zu left\n", ids.size(), sel, WatUserRec.size());
+                " %zu left\n", ids.size(), sel, working.size());
     // Linear in the number of members: four times the members, about four times the time.
     const double small = TimeLargeGroup(10000), large = TimeLargeGroup(40000);
     std::printf("group: 10000 members in %.3f s, 40000 in %.3f s, ratio %.1f (linear 4, quadratic 16)\n", small,

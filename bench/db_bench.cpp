@@ -272,7 +272,9 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     const bool large = n >= 100000;
     StaticToDynamic();
-    Generate(n);
+    TScenario scenario;
+    WaterUserList& WatUserRec = scenario.WatUserRec;
+    Generate(scenario, n);
     std::size_t consumptors = 0;
     for (const TWaterUser& u : WatUserRec)
         consumptors += u.WatConsRec.size();

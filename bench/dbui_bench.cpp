@@ -72,6 +72,7 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     bench::BenchApp forms(argc, argv);
     test::ScriptedPrompter& prompter = forms.prompter;
+    WaterUserList& WatUserRec = forms.scenario.WatUserRec;
     app::TFormMain* const main = forms.main.get();
     dbui::TFormDB& formDB = *main->FormDB();
     // Log in to the PG* database without remembering it in the user's options.
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Generate(n);
+    Generate(forms.scenario, n);
     const std::size_t users = WatUserRec.size();
     main->refreshForm();
     main->SetScenarioChanged(true);

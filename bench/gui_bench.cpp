@@ -35,12 +35,13 @@ int main(int argc, char** argv)
 {
     BenchApp forms(argc, argv);
     test::ScriptedPrompter& prompter = forms.prompter;
+    WaterUserList& WatUserRec = forms.scenario.WatUserRec;
     app::TFormMain* const main = forms.main.get();
     main->resize(528, 600);
     main->show();
     QApplication::processEvents();
 
-    ListScenario(Users, true);
+    ListScenario(WatUserRec, Users, true);
     std::vector<double> refresh;
     for (int run = 0; run < 7; ++run) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     // which import checks as the editors would.
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("bench.bin"));
-    Generate(Users);
+    Generate(forms.scenario, Users);
     const std::size_t inFile = WatUserRec.size();
     WriteExchangeFile(file.toStdString(), WatUserRec);
     std::vector<double> import;

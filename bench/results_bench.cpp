@@ -28,6 +28,7 @@ int main(int argc, char** argv)
 {
     BenchApp forms(argc, argv);
     test::ScriptedPrompter& prompter = forms.prompter;
+    const WaterUserList& WatUserRec = forms.scenario.WatUserRec;
     app::TFormMain* const main = forms.main.get();
     main->show();
     QApplication::processEvents();
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
 
     double distinct10k = 0;
     for (const int users : {10000, 100000}) {
-        ListScenario(users, false);
+        ListScenario(forms.scenario.WatUserRec, users, false);
         main->refreshForm();
         QApplication::processEvents();
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
                 QApplication::processEvents();
             },
             7);
-        const double distinct = TimeMs([] { (void)DistinctUsers(WatUserRec); }, 7);
+        const double distinct = TimeMs([&] { (void)DistinctUsers(WatUserRec); }, 7);
         if (users == 10000)
             distinct10k = distinct;
         form.hide();

@@ -205,11 +205,6 @@ void AddRecordSup(WaterUserList& users, int geo_id, std::string_view Toponym, in
     RefreshGroups(users);
 }
 
-void AddRecordSup(int geo_id, std::string_view Toponym, int population, const Months& TblConsumpt, int irec)
-{
-    AddRecordSup(WatUserRec, geo_id, Toponym, population, TblConsumpt, irec);
-}
-
 void AddExRecFarm(ConsumptorList& cons, int Cnsmpid, int n, int irec)
 {
     const TStrInt12R& row = ReferenceRow(AnimalsRec, FindAnimIndxId(Cnsmpid), "animal", Cnsmpid);
@@ -221,11 +216,6 @@ void AddExRecFarm(ConsumptorList& cons, int Cnsmpid, int n, int irec)
     if (created)
         c.TblConsp = row.Consumpt;
     c.yearneeds = YearNeedHm3(CatFarming, n, c.TblConsp);
-}
-
-void AddExRecFarm(int Cnsmpid, int n, int irec)
-{
-    AddExRecFarm(WatConsRec, Cnsmpid, n, irec);
 }
 
 void AddExRecInd(ConsumptorList& cons, int CnsmpId, int n, int irec)
@@ -242,11 +232,6 @@ void AddExRecInd(ConsumptorList& cons, int CnsmpId, int n, int irec)
         c.TblConsp = row.Cons;
     }
     c.yearneeds = YearNeedHm3(CatIndustry, n, c.TblConsp);
-}
-
-void AddExRecInd(int CnsmpId, int n, int irec)
-{
-    AddExRecInd(WatConsRec, CnsmpId, n, irec);
 }
 
 void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
@@ -269,12 +254,6 @@ void AddExRecIrigEto(ConsumptorList& cons, const Months& eto, int semd, int Cnsm
     if (created)
         std::copy(row.Consumpt.begin(), row.Consumpt.end(), c.TblKc.begin());
     CropNeeds(c, eto, semd);
-}
-
-void AddExRecIrig(const std::vector<double>& TblMeteoData, double phi, int arid, int semd, int method,
-                  int CnsmpId, int n, int irec)
-{
-    AddExRecIrig(WatConsRec, TblMeteoData, phi, arid, semd, method, CnsmpId, n, irec);
 }
 
 double ConsumptorYearNeeds(int category, const TWaterConsumptor& c)
@@ -309,9 +288,10 @@ void RecomputeIrrigationUser(WaterUserList& users, int irec, const std::vector<T
     ExToIntRec(users, crops, CatIrrigation, toponym, user.Geo_id, irec);
 }
 
-void AddExRecGrp(int wuId, int /*n: a member always counts once*/, int irec)
+void AddExRecGrp(ConsumptorList& cons, const WaterUserList& users, int wuId, int /*n: a member always counts once*/,
+                 int irec)
 {
-    AddExRecGrpAt(wuId, FindWatUsIndxId(wuId), irec);
+    AddExRecGrpAt(cons, users, wuId, FindWatUsIndxId(users, wuId), irec);
 }
 
 void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, int member, int irec)
@@ -329,11 +309,6 @@ void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, i
     c.yearneeds = users[static_cast<std::size_t>(member)].YearNeeds;
 }
 
-void AddExRecGrpAt(int wuId, int member, int irec)
-{
-    AddExRecGrpAt(WatConsRec, WatUserRec, wuId, member, irec);
-}
-
 void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
                   int lrec)
 {
@@ -349,11 +324,6 @@ void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData,
         user.TblRelHum[0] = arid;
     else
         user.Latitude = phi;
-}
-
-void AddMeteoData(const std::vector<double>& TblMeteoData, double phi, int arid, int method, int lrec)
-{
-    AddMeteoData(WatUserRec, TblMeteoData, phi, arid, method, lrec);
 }
 
 std::vector<double> MeteoDataOf(const TWaterUser& user, double& phi, int& arid)
@@ -459,17 +429,10 @@ void ExToIntRec(WaterUserList& users, ConsumptorList&& cons, int idwatus, std::s
     StoreConsumptors(users, std::move(cons), idwatus, Toponym, geo_id, wurec);
 }
 
-void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec)
-{
-    ExToIntRec(WatUserRec, WatConsRec, idwatus, Toponym, geo_id, wurec);
-}
-
 GroupRefreshBatch::GroupRefreshBatch(WaterUserList& users) : users_(users)
 {
     openBatches.push_back(&users_);
 }
-
-GroupRefreshBatch::GroupRefreshBatch() : GroupRefreshBatch(WatUserRec) {}
 
 GroupRefreshBatch::~GroupRefreshBatch()
 {
@@ -496,11 +459,6 @@ void RefreshYrNeeds(WaterUserList& users)
                 group.TblMonthNeeds[m] += source.TblMonthNeeds[m];
         }
     }
-}
-
-void RefreshYrNeeds()
-{
-    RefreshYrNeeds(WatUserRec);
 }
 
 } // namespace velnor

@@ -46,33 +46,25 @@ std::span<const MeteoSeries> MethodStoredSeries(int method);
 // Number of 12-month series of the meteorological input of a method (0 for none).
 int MeteoSeriesCount(int method);
 
-// The operations below come in two forms: one over the lists it is given, and
-// one of the same name over the global WatUserRec and WatConsRec.
-
 // Water supply: fills users[irec] (population, consumption in l/p/d) and its needs.
 void AddRecordSup(WaterUserList& users, int geo_id, std::string_view Toponym, int population,
                   const Months& TblConsumpt, int irec);
-void AddRecordSup(int geo_id, std::string_view Toponym, int population, const Months& TblConsumpt,
-                  int irec);
 
-// Consumptor irec of `cons` (the global WatConsRec), grown to irec + 1 entries
+// Consumptor irec of `cons`, grown to irec + 1 entries
 // when shorter. A consumptor created by the call gets the reference defaults;
 // one that existed keeps its values.
 void AddExRecFarm(ConsumptorList& cons, int Cnsmpid, int n, int irec);
-void AddExRecFarm(int Cnsmpid, int n, int irec);
 void AddExRecInd(ConsumptorList& cons, int CnsmpId, int n, int irec);
-void AddExRecInd(int CnsmpId, int n, int irec);
 void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
                   int method, int CnsmpId, int n, int irec);
-void AddExRecIrig(const std::vector<double>& TblMeteoData, double phi, int arid, int semd, int method,
-                  int CnsmpId, int n, int irec);
 // As AddExRecIrig, from the user's monthly reference evapotranspiration already
 // worked out (WrapPotEvap, reference crop): one ETo serves all the crops of a user.
 void AddExRecIrigEto(ConsumptorList& cons, const Months& eto, int semd, int CnsmpId, int n, int irec);
-void AddExRecGrp(int wuId, int n, int irec);
+// Consumptor irec of `cons`: member wuId of a group, with the needs of the
+// water user of that Geo_id in `users` (zeros when there is none).
+void AddExRecGrp(ConsumptorList& cons, const WaterUserList& users, int wuId, int n, int irec);
 // As AddExRecGrp, for a member already found at users[member] (NotFound when missing).
 void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, int member, int irec);
-void AddExRecGrpAt(int wuId, int member, int irec);
 
 // The yearly need in hm3 of a farm's animal or an industry's branch: its units
 // times its per-unit values, month by month, as the editors compute it.
@@ -91,7 +83,6 @@ void RecomputeIrrigationUser(WaterUserList& users, int irec, const std::vector<T
 // Stores the meteorological input of the irrigation user users[lrec].
 void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
                   int lrec);
-void AddMeteoData(const std::vector<double>& TblMeteoData, double phi, int arid, int method, int lrec);
 
 // Normalises humidity and sunshine and computes the monthly ETo (mm) with the method.
 // Months the method leaves unwritten, and months a formula makes negative, are 0:
@@ -110,11 +101,9 @@ void ExToIntRec(WaterUserList& users, const ConsumptorList& cons, int idwatus, s
 // The same, taking the consumptors over rather than copying them.
 void ExToIntRec(WaterUserList& users, ConsumptorList&& cons, int idwatus, std::string_view Toponym, int geo_id,
                 int wurec);
-void ExToIntRec(int idwatus, std::string_view Toponym, int geo_id, int wurec);
 
 // Recomputes the totals of every group from its members.
 void RefreshYrNeeds(WaterUserList& users);
-void RefreshYrNeeds();
 
 // While a batch is open on a list, AddRecordSup and ExToIntRec leave its group
 // totals to the end of the batch, where one RefreshYrNeeds gives the totals that
@@ -125,7 +114,6 @@ void RefreshYrNeeds();
 class GroupRefreshBatch {
 public:
     explicit GroupRefreshBatch(WaterUserList& users);
-    GroupRefreshBatch(); // on WatUserRec
     ~GroupRefreshBatch();
     GroupRefreshBatch(const GroupRefreshBatch&) = delete;
     GroupRefreshBatch& operator=(const GroupRefreshBatch&) = delete;

@@ -8,9 +8,6 @@
 
 namespace velnor {
 
-WaterUserList WatUserRec;
-ConsumptorList WatConsRec;
-
 WaterUserList::WaterUserList(const WaterUserList& other)
 {
     items_.reserve(other.size());
@@ -434,20 +431,10 @@ int NewWUId(const WaterUserList& users)
     return largest + 1;
 }
 
-int NewWUId()
-{
-    return NewWUId(WatUserRec);
-}
-
 int FindWatUsIndxId(const WaterUserList& users, int id)
 {
     const int at = users.findLast(id);
     return at < 0 ? NotFound : at;
-}
-
-int FindWatUsIndxId(int id)
-{
-    return FindWatUsIndxId(WatUserRec, id);
 }
 
 bool Exist_cons(const ConsumptorList& cons, int id, int& index)
@@ -455,11 +442,6 @@ bool Exist_cons(const ConsumptorList& cons, int id, int& index)
     const auto it = std::find_if(cons.begin(), cons.end(), [id](const TWaterConsumptor& c) { return c.CnsmpId == id; });
     index = it == cons.end() ? -1 : static_cast<int>(it - cons.begin());
     return index >= 0;
-}
-
-bool Exist_cons(int id, int& index)
-{
-    return Exist_cons(WatConsRec, id, index);
 }
 
 void CopyWatUserRec(const TWaterUser& from, TWaterUser& to)
@@ -508,22 +490,12 @@ void DelRecordData(WaterUserList& users, int irec)
     users.eraseWithMembership(static_cast<std::size_t>(irec));
 }
 
-void DelRecordData(int irec)
-{
-    DelRecordData(WatUserRec, irec);
-}
-
 void DelEmptyGrp(WaterUserList& users)
 {
     // Deleting a group can empty another one that held the group's identifier;
     // the list remembers every group so emptied.
     for (int at = users.takeEmptyGroup(); at >= 0; at = users.takeEmptyGroup())
         DelRecordData(users, at);
-}
-
-void DelEmptyGrp()
-{
-    DelEmptyGrp(WatUserRec);
 }
 
 void DelConsRecord(ConsumptorList& cons, int irec)
@@ -535,11 +507,6 @@ void DelConsRecord(ConsumptorList& cons, int irec)
     if (irec < 0 || static_cast<std::size_t>(irec) >= cons.size())
         throw VelnorError("List index out of bounds (" + std::to_string(irec) + ")");
     cons.erase(cons.begin() + irec);
-}
-
-void DelConsRecord(int irec)
-{
-    DelConsRecord(WatConsRec, irec);
 }
 
 } // namespace velnor

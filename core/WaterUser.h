@@ -220,25 +220,14 @@ private:
     mutable bool groupsStale_ = true;
 };
 
-// The working scenario.
-extern WaterUserList WatUserRec;
-// Scratch list: the consumptors of the water user being created or edited.
-extern ConsumptorList WatConsRec;
-
-// The operations below come in two forms: one over the list it is given, and
-// one of the same name over the global WatUserRec or WatConsRec.
-
 // One more than the largest Geo_id in the list (and 0); throws VelnorError when
 // the largest is already the greatest integer.
 int NewWUId(const WaterUserList& users);
-int NewWUId();
 // Index of the (last) water user with this Geo_id; NotFound if none.
 int FindWatUsIndxId(const WaterUserList& users, int id);
-int FindWatUsIndxId(int id);
 // Whether a consumptor of the list has CnsmpId == id; index gets the first such
 // position or -1.
 bool Exist_cons(const ConsumptorList& cons, int id, int& index);
-bool Exist_cons(int id, int& index);
 
 void CopyWatUserRec(const TWaterUser& from, TWaterUser& to);
 // Throws VelnorError "CopyArrayWatUserRec <> Lengths" when the lengths differ.
@@ -248,12 +237,9 @@ void CopyArrayWatConsRec(const ConsumptorList& from, ConsumptorList& to);
 
 // Deletes users[irec] and takes it out of every group that holds it.
 void DelRecordData(WaterUserList& users, int irec);
-void DelRecordData(int irec);
 // Deletes every group without members.
 void DelEmptyGrp(WaterUserList& users);
-void DelEmptyGrp();
 // Deletes consumptor irec of the list.
 void DelConsRecord(ConsumptorList& cons, int irec);
-void DelConsRecord(int irec);
 
 } // namespace velnor

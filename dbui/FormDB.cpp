@@ -1,6 +1,5 @@
 #include "dbui/FormDB.h"
 
-#include "core/WaterUser.h"
 #include "widgets/Services.h"
 
 #include <QApplication>
@@ -126,9 +125,9 @@ void TFormDB::LoadScenario()
         return;
     {
         ProgressFeedback feedback(*this, tr("Open"));
-        workingScen.LoadScenario(ZConnection1.Conn(), scenarioId, WatUserRec);
+        workingScen.LoadScenario(ZConnection1.Conn(), scenarioId, services_.scenario().WatUserRec);
     }
-    WatConsRec.clear();
+    services_.scenario().WatConsRec.clear();
     setCaption_(QString::fromStdString(workingScen.short_descr));
     services_.SetScenarioChanged(false);
 }
@@ -140,7 +139,7 @@ void TFormDB::SaveScenario()
         return;
     try {
         ProgressFeedback feedback(*this, tr("Save"));
-        workingScen.SaveScenario(ZConnection1.Conn(), WatUserRec);
+        workingScen.SaveScenario(ZConnection1.Conn(), services_.scenario().WatUserRec);
     } catch (const db::EScenarioSuperseded& e) {
         // Nothing was written: the work is still all in memory.
         const QString question = QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
@@ -160,12 +159,13 @@ void TFormDB::SaveAsScenario()
     if (!ZConnection1.Connected())
         return;
     std::unique_ptr<ProgressFeedback> feedback;
-    const bool saved = workingScen.SaveAsScenario(ZConnection1.Conn(), WatUserRec, [&](db::TKyWnScenario& s) {
+    const auto choose = [&](db::TKyWnScenario& s) {
         if (!SaveScenarioDialog1.execute(&s))
             return false;
         feedback = std::make_unique<ProgressFeedback>(*this, tr("Save As"));
         return true;
-    });
+    };
+    const bool saved = workingScen.SaveAsScenario(ZConnection1.Conn(), services_.scenario().WatUserRec, choose);
     feedback.reset();
     if (!saved)
         return;

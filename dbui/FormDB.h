@@ -36,7 +36,7 @@ public:
 
     // Connects if needed (see dbui::DatabaseConnect).
     void DatabaseConnect();
-    // File > Open, Save and Save As on the working scenario (WatUserRec).
+    // File > Open, Save and Save As on the working scenario of the services.
     void LoadScenario();
     void SaveScenario();
     void SaveAsScenario();

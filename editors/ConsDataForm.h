@@ -53,8 +53,10 @@ protected:
     void PrepareCommon(const QStringList& entries);
     // Shows an existing consumptor's entry (when found) and greys the choice.
     void ShowEntry(int position);
-    // Stores the checked inputs into WatConsRec (throws on failure).
+    // Stores the checked inputs into the consumptors being edited (throws on failure).
     virtual void StoreInputs() = 0;
+    // The consumptors being edited (the working scenario's WatConsRec).
+    ConsumptorList& Consumptors() const { return services_.scenario().WatConsRec; }
 
     AppServices& services_;
 

@@ -89,7 +89,7 @@ TConsListForm::TConsListForm(AppServices& services, const Design& design, QWidge
 
 void TConsListForm::GetRecData(int irec)
 {
-    EdtTopo->setText(FromModel(WatUserRec[static_cast<std::size_t>(irec)].Toponym.str()));
+    EdtTopo->setText(FromModel(services_.scenario().WatUserRec[static_cast<std::size_t>(irec)].Toponym.str()));
     RefreshGrid();
 }
 
@@ -132,10 +132,11 @@ void TConsListForm::ToolBtnDelClick()
         return;
     std::vector<int> rows = SelectedRows(*Grid);
     std::sort(rows.rbegin(), rows.rend());
-    Guarded(services_, this, [&rows] {
+    Guarded(services_, this, [this, &rows] {
+        ConsumptorList& cons = Consumptors();
         for (int row : rows)
-            if (row >= 1 && row <= static_cast<int>(WatConsRec.size()))
-                DelConsRecord(row - 1);
+            if (row >= 1 && row <= static_cast<int>(cons.size()))
+                DelConsRecord(cons, row - 1);
     });
     RefreshGrid();
 }
@@ -147,7 +148,7 @@ void TConsListForm::ToolButton1Click()
 
 void TConsListForm::BtnAddClick()
 {
-    if (WatConsRec.empty()) {
+    if (Consumptors().empty()) {
         services_.prompter().showError(this, CheckText(NothingToAddMessage));
         return;
     }
@@ -170,14 +171,14 @@ void TConsListForm::GridEnter()
 {
     int col = -1, row = -1;
     Grid->CurrentCell(col, row);
-    if (row >= 1 && row <= static_cast<int>(WatConsRec.size()))
+    if (row >= 1 && row <= static_cast<int>(Consumptors().size()))
         RunDataDialog(row - 1);
 }
 
 void TConsListForm::GridDblClick()
 {
     const int row = GridRowAt(*Grid, mouseX, mouseY);
-    if (row >= 1 && row <= static_cast<int>(WatConsRec.size()))
+    if (row >= 1 && row <= static_cast<int>(Consumptors().size()))
         RunDataDialog(row - 1);
 }
 

@@ -18,12 +18,12 @@ class TKyStringGrid;
 
 // Common part of the three consumptor list dialogs (industry, farming,
 // irrigation): a tool bar to add, delete and get help, the list of the
-// consumptors of the global WatConsRec, the toponym and OK / Cancel.
+// consumptors of the working scenario's WatConsRec, the toponym and OK / Cancel.
 class TConsListForm : public TLForm {
 public:
     // Rebuilds the list from WatConsRec.
     virtual void RefreshGrid() = 0;
-    // Puts the toponym of WatUserRec[irec] into EdtTopo, then RefreshGrid.
+    // Puts the toponym of water user irec into EdtTopo, then RefreshGrid.
     virtual void GetRecData(int irec);
 
     virtual void ToolBtnAddClick();
@@ -76,6 +76,8 @@ protected:
     // data rows and a disabled, empty toponym box; otherwise n data rows.
     void LayoutList(const QStringList& headings, int consumptors);
     void SetRow(int row, const QStringList& cells);
+    // The consumptors being edited (the working scenario's WatConsRec).
+    ConsumptorList& Consumptors() const { return services_.scenario().WatConsRec; }
 
     AppServices& services_;
 

@@ -27,13 +27,14 @@ TFormFarm::TFormFarm(AppServices& services, TFormFarmData& data, QWidget* parent
 void TFormFarm::RefreshGrid()
 {
     const bool hm3 = services_.volumeUnit() == QLatin1String("hm3");
-    const int n = static_cast<int>(WatConsRec.size());
+    const ConsumptorList& consumptors = Consumptors();
+    const int n = static_cast<int>(consumptors.size());
     LayoutList({tr("Type"), tr("Units"), hm3 ? tr("Needs (hm3/year)") : tr("Needs (m3/year)"), QString()}, n);
     SetColWidthForHeading(*Grid, 1, 80);
     SetColWidthForHeading(*Grid, 2, 90);
     SetColWidth(*Grid, 3, 0);
     for (int i = 0; i < n; ++i) {
-        const TWaterConsumptor& cons = WatConsRec[i];
+        const TWaterConsumptor& cons = consumptors[i];
         SetRow(i + 1, {FromModel(cons.CnsmpType.str()), QString::number(cons.UnitsNum),
                        NumText(hm3 ? cons.yearneeds : cons.yearneeds * 1000000), QString::number(cons.CnsmpId)});
     }
@@ -41,8 +42,9 @@ void TFormFarm::RefreshGrid()
 
 void TFormFarm::Recalculate()
 {
-    for (std::size_t i = 0; i < WatConsRec.size(); ++i)
-        AddExRecFarm(WatConsRec[i].CnsmpId, WatConsRec[i].UnitsNum, static_cast<int>(i));
+    ConsumptorList& cons = Consumptors();
+    for (std::size_t i = 0; i < cons.size(); ++i)
+        AddExRecFarm(cons, cons[i].CnsmpId, cons[i].UnitsNum, static_cast<int>(i));
 }
 
 void TFormFarm::PrepareDataDialog(int index)

@@ -6,7 +6,7 @@ namespace velnor::ui {
 
 class TFormFarmData;
 
-// The farming list dialog: the livestock consumptors of WatConsRec and the toponym.
+// The farming list dialog: the livestock consumptors being edited and the toponym.
 class TFormFarm : public TConsListForm {
 public:
     TFormFarm(AppServices& services, TFormFarmData& data, QWidget* parent = nullptr);

@@ -35,9 +35,10 @@ void TFormFarmData::updateForm(int WatConsIndex)
     for (const auto& animal : AnimalsRec)
         names << FromModel(animal.Name);
     PrepareCommon(names);
-    if (WatConsIndex < 0 || WatConsIndex >= static_cast<int>(WatConsRec.size()))
+    const ConsumptorList& consumptors = Consumptors();
+    if (WatConsIndex < 0 || WatConsIndex >= static_cast<int>(consumptors.size()))
         return;
-    const TWaterConsumptor& cons = WatConsRec[WatConsIndex];
+    const TWaterConsumptor& cons = consumptors[WatConsIndex];
     EdtPopulation->setText(QString::number(cons.UnitsNum));
     ShowEntry(FindAnimIndxId(cons.CnsmpId));
     for (int m = 0; m < 12; ++m)
@@ -63,12 +64,13 @@ void TFormFarmData::StoreInputs()
     Months consumption{};
     for (int m = 0; m < 12; ++m)
         consumption[m] = StrToReal(Cell(*Grid, 1, m + 1));
+    ConsumptorList& consumptors = Consumptors();
     if (currentAnimal < 0) {
-        const int length = static_cast<int>(WatConsRec.size());
-        AddExRecFarm(AnimalsRec.at(CmbType->currentIndex()).Id, population, length);
-        currentAnimal = static_cast<int>(WatConsRec.size()) - 1;
+        const int length = static_cast<int>(consumptors.size());
+        AddExRecFarm(consumptors, AnimalsRec.at(CmbType->currentIndex()).Id, population, length);
+        currentAnimal = static_cast<int>(consumptors.size()) - 1;
     }
-    TWaterConsumptor& cons = WatConsRec.at(currentAnimal);
+    TWaterConsumptor& cons = consumptors.at(currentAnimal);
     cons.UnitsNum = population;
     cons.CnsmpType = ToModel(CmbType->currentText());
     cons.TblConsp = consumption;

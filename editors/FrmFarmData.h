@@ -4,7 +4,7 @@
 
 namespace velnor::ui {
 
-// The animal data dialog: one livestock consumptor of WatConsRec.
+// The animal data dialog: one livestock consumptor of the user being edited.
 class TFormFarmData : public TConsDataForm {
 public:
     explicit TFormFarmData(AppServices& services, QWidget* parent = nullptr);

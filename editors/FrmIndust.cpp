@@ -24,13 +24,14 @@ TFormIndust::TFormIndust(AppServices& services, TFormIndData& data, QWidget* par
 
 void TFormIndust::RefreshGrid()
 {
+    const ConsumptorList& consumptors = Consumptors();
     LayoutList({tr("Type"), tr("Units"), tr("Intake (hm3/y)"), tr("Discharge (hm3/y)"), tr("Needs (hm3/y)")},
-               static_cast<int>(WatConsRec.size()));
+               static_cast<int>(consumptors.size()));
     SetColWidthForHeading(*Grid, 1, 50);
     for (int c = 2; c < 5; ++c)
         SetColWidthForHeading(*Grid, c, 0);
-    for (std::size_t i = 0; i < WatConsRec.size(); ++i) {
-        const TWaterConsumptor& cons = WatConsRec[i];
+    for (std::size_t i = 0; i < consumptors.size(); ++i) {
+        const TWaterConsumptor& cons = consumptors[i];
         double intake = 0, disch = 0, consp = 0;
         for (int m = 0; m < 12; ++m) {
             intake += cons.UnitsNum * cons.TblIntake[m];
@@ -44,8 +45,9 @@ void TFormIndust::RefreshGrid()
 
 void TFormIndust::Recalculate()
 {
-    for (std::size_t i = 0; i < WatConsRec.size(); ++i)
-        AddExRecInd(WatConsRec[i].CnsmpId, WatConsRec[i].UnitsNum, static_cast<int>(i));
+    ConsumptorList& cons = Consumptors();
+    for (std::size_t i = 0; i < cons.size(); ++i)
+        AddExRecInd(cons, cons[i].CnsmpId, cons[i].UnitsNum, static_cast<int>(i));
     RefreshGrid();
 }
 

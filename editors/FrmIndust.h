@@ -6,7 +6,7 @@ namespace velnor::ui {
 
 class TFormIndData;
 
-// The industry list dialog: the branch consumptors of WatConsRec and the toponym.
+// The industry list dialog: the branch consumptors being edited and the toponym.
 class TFormIndust : public TConsListForm {
 public:
     TFormIndust(AppServices& services, TFormIndData& data, QWidget* parent = nullptr);

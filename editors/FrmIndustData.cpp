@@ -34,9 +34,10 @@ void TFormIndData::updateForm(int WatConsIndex)
     for (const auto& branch : IndustRec)
         names << FromModel(branch.Name);
     PrepareCommon(names);
-    if (WatConsIndex < 0 || WatConsIndex >= static_cast<int>(WatConsRec.size()))
+    const ConsumptorList& consumptors = Consumptors();
+    if (WatConsIndex < 0 || WatConsIndex >= static_cast<int>(consumptors.size()))
         return;
-    const TWaterConsumptor& cons = WatConsRec[WatConsIndex];
+    const TWaterConsumptor& cons = consumptors[WatConsIndex];
     EdtUnits->setText(QString::number(cons.UnitsNum));
     ShowEntry(FindIndIndxId(cons.CnsmpId));
     for (int m = 0; m < 12; ++m) {
@@ -68,12 +69,13 @@ void TFormIndData::StoreInputs()
         intake[m] = StrToReal(Cell(*Grid, 1, m + 1));
         disch[m] = StrToReal(Cell(*Grid, 2, m + 1));
     }
+    ConsumptorList& consumptors = Consumptors();
     if (currentWaterConsInd < 0) {
-        const int length = static_cast<int>(WatConsRec.size());
-        AddExRecInd(IndustRec.at(CmbType->currentIndex()).Id, units, length);
-        currentWaterConsInd = static_cast<int>(WatConsRec.size()) - 1;
+        const int length = static_cast<int>(consumptors.size());
+        AddExRecInd(consumptors, IndustRec.at(CmbType->currentIndex()).Id, units, length);
+        currentWaterConsInd = static_cast<int>(consumptors.size()) - 1;
     }
-    TWaterConsumptor& cons = WatConsRec.at(currentWaterConsInd);
+    TWaterConsumptor& cons = consumptors.at(currentWaterConsInd);
     cons.UnitsNum = units;
     cons.CnsmpType = ToModel(CmbType->currentText());
     for (int m = 0; m < 12; ++m) {

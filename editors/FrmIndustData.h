@@ -4,7 +4,7 @@
 
 namespace velnor::ui {
 
-// The branch data dialog: one industrial consumptor of WatConsRec.
+// The branch data dialog: one industrial consumptor of the user being edited.
 class TFormIndData : public TConsDataForm {
 public:
     explicit TFormIndData(AppServices& services, QWidget* parent = nullptr);

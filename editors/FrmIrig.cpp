@@ -33,12 +33,13 @@ TFormIrig::TFormIrig(AppServices& services, TFormIrigData& meteo, TFrmIrrigConsD
 void TFormIrig::RefreshGrid()
 {
     const bool hm3 = services_.volumeUnit() == QLatin1String("hm3");
-    const int n = static_cast<int>(WatConsRec.size());
+    const ConsumptorList& crops = Consumptors();
+    const int n = static_cast<int>(crops.size());
     LayoutList({tr("Type"), tr("Sem. Day"), tr("1000 m2"), hm3 ? tr("Needs (hm3/year)") : tr("Needs (m3/year)")}, n);
     for (int c = 1; c < 4; ++c)
         SetColWidthForHeading(*Grid, c, 0);
     for (int i = 0; i < n; ++i) {
-        const TWaterConsumptor& crop = WatConsRec[i];
+        const TWaterConsumptor& crop = crops[i];
         SetRow(i + 1, {FromModel(crop.CnsmpType.str()), QString::number(crop.Sem_day),
                        QString::number(crop.UnitsNum),
                        FixedText("%5.3f", hm3 ? crop.yearneeds : crop.yearneeds * 1000000)});
@@ -47,7 +48,7 @@ void TFormIrig::RefreshGrid()
 
 void TFormIrig::GetRecData(int irec)
 {
-    const TWaterUser& user = WatUserRec[static_cast<std::size_t>(irec)];
+    const TWaterUser& user = services_.scenario().WatUserRec[static_cast<std::size_t>(irec)];
     EdtTopo->setText(FromModel(user.Toponym.str()));
     meteo_.SetRecordIndex(irec);
     const TIrrigMethod method = IrrigMethodOf(user.MethId);
@@ -70,7 +71,7 @@ void TFormIrig::StoreMeteoData(int irec) const
     int arid = 0;
     int method = 0;
     ReadMeteoData(data, phi, arid, method);
-    AddMeteoData(data, phi, arid, method, irec);
+    AddMeteoData(services_.scenario().WatUserRec, data, phi, arid, method, irec);
 }
 
 void TFormIrig::RecalculateNeeds()
@@ -80,7 +81,7 @@ void TFormIrig::RecalculateNeeds()
     int arid = 0;
     int method = 0;
     ReadMeteoData(data, phi, arid, method);
-    RecomputeCrops(WatConsRec, data, phi, arid, method, CropsRec);
+    RecomputeCrops(Consumptors(), data, phi, arid, method, CropsRec);
 }
 
 void TFormIrig::ToolBtnAddClick()
@@ -96,12 +97,12 @@ void TFormIrig::ToolBtnAddClick()
 void TFormIrig::BtnMetDatClick()
 {
     const int index = meteo_.RecordIndex();
-    const bool known = index >= 0 && index < static_cast<int>(WatUserRec.size());
+    const bool known = index >= 0 && index < static_cast<int>(services_.scenario().WatUserRec.size());
     if (known)
         GetRecData(index);
     if (services_.prompter().exec(meteo_) == QDialog::Accepted) {
         Guarded(services_, this, [this, known, index] {
-            if (!WatConsRec.empty())
+            if (!Consumptors().empty())
                 RecalculateNeeds();
             if (known)
                 StoreMeteoData(index);

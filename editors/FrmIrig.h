@@ -9,17 +9,17 @@ namespace velnor::ui {
 class TFormIrigData;
 class TFrmIrrigConsData;
 
-// The irrigation list dialog: the crops of WatConsRec, the toponym and the
+// The irrigation list dialog: the crops being edited, the toponym and the
 // meteorological data form of the user.
 class TFormIrig : public TConsListForm {
 public:
     TFormIrig(AppServices& services, TFormIrigData& meteo, TFrmIrrigConsData& crop, QWidget* parent = nullptr);
 
     void RefreshGrid() override;
-    // Loads WatUserRec[irec] into this dialog and into the meteorological form.
+    // Loads water user irec into this dialog and into the meteorological form.
     void GetRecData(int irec) override;
     void ReadMeteoData(std::vector<double>& TblMeteoData, double& phi, int& arid, int& method) const;
-    // Reads the meteorological form and stores it into WatUserRec[irec] (AddMeteoData).
+    // Reads the meteorological form and stores it into water user irec (AddMeteoData).
     void StoreMeteoData(int irec) const;
     // AddExRecIrig for every crop with the meteorological form's data. When the
     // form does not read, throws its conversion error and leaves every crop as it was.

@@ -340,9 +340,10 @@ void TFormIrigData::ShowStoredInputs(const TWaterUser& user, int methodCode, boo
 void TFormIrigData::BtnLastClick()
 {
     const int code = FMethod == irmNoMethod ? MethEmpirical : MethodCode(FMethod);
-    for (int i = static_cast<int>(WatUserRec.size()) - 1; i >= 0; --i) {
-        if (WatUserRec[i].MethId == code) {
-            ShowStoredInputs(WatUserRec[i], code, false);
+    const WaterUserList& users = services_.scenario().WatUserRec;
+    for (int i = static_cast<int>(users.size()) - 1; i >= 0; --i) {
+        if (users[i].MethId == code) {
+            ShowStoredInputs(users[i], code, false);
             return;
         }
     }

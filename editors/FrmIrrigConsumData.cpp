@@ -181,9 +181,10 @@ void TFrmIrrigConsData::updateForm(int WatConsIndex)
     CmbCultures->setCurrentIndex(CmbCultures->count() > 0 ? 0 : -1);
     for (int i = 0; i < 7; ++i)
         KcBox(i)->clear();
-    if (WatConsIndex < 0 || WatConsIndex >= static_cast<int>(WatConsRec.size()))
+    const ConsumptorList& crops = services_.scenario().WatConsRec;
+    if (WatConsIndex < 0 || WatConsIndex >= static_cast<int>(crops.size()))
         return;
-    const TWaterConsumptor& crop = WatConsRec[WatConsIndex];
+    const TWaterConsumptor& crop = crops[WatConsIndex];
     EdtSemD->setText(QString::number(crop.Sem_day));
     EdtUnits->setText(QString::number(crop.UnitsNum));
     const int pos = FindCropIndxId(crop.CnsmpId);
@@ -210,6 +211,7 @@ bool TFrmIrrigConsData::checkData()
 
 void TFrmIrrigConsData::StoreInputs()
 {
+    ConsumptorList& crops = services_.scenario().WatConsRec;
     if (currentCrop < 0) {
         std::vector<double> meteo;
         double phi = 0;
@@ -218,17 +220,17 @@ void TFrmIrrigConsData::StoreInputs()
         meteo_.ReadMeteoData(meteo, phi, arid, method);
         const int cropId = CropsRec.at(CmbCultures->currentIndex()).Id;
         const int area = static_cast<int>(std::lround(StrToReal(EdtUnits->text())));
-        const auto length = WatConsRec.size();
+        const auto length = crops.size();
         try {
-            AddExRecIrig(meteo, phi, arid, StrToInt(EdtSemD->text()), method, cropId, area,
+            AddExRecIrig(crops, meteo, phi, arid, StrToInt(EdtSemD->text()), method, cropId, area,
                          static_cast<int>(length));
         } catch (...) {
-            WatConsRec.resize(length);
+            crops.resize(length);
             throw;
         }
-        currentCrop = static_cast<int>(WatConsRec.size()) - 1;
+        currentCrop = static_cast<int>(crops.size()) - 1;
     }
-    TWaterConsumptor& crop = WatConsRec.at(currentCrop);
+    TWaterConsumptor& crop = crops.at(currentCrop);
     crop.Sem_day = StrToInt(EdtSemD->text());
     crop.UnitsNum = StrToInt(EdtUnits->text());
     crop.CnsmpType = ToModel(CmbCultures->currentText());

@@ -83,7 +83,7 @@ TFormWatSup::TFormWatSup(AppServices& services, QWidget* parent) : TLForm(parent
 
 void TFormWatSup::GetRecData(int irec)
 {
-    const TWaterUser& user = WatUserRec[static_cast<std::size_t>(irec)];
+    const TWaterUser& user = services_.scenario().WatUserRec[static_cast<std::size_t>(irec)];
     for (int r = 0; r < 12; ++r) {
         SetCell(*StrGrdCons, 0, r, FromModel(TblDataMonths[r]));
         SetCell(*StrGrdCons, 1, r, NumText(user.TblConsumpt[r]));

@@ -19,7 +19,7 @@ class TFormWatSup : public TLForm {
 public:
     explicit TFormWatSup(AppServices& services, QWidget* parent = nullptr);
 
-    // Loads water user irec of WatUserRec into the dialog.
+    // Loads water user irec of the working scenario into the dialog.
     void GetRecData(int irec);
     // Month names in column 0, empty consumptions, empty edit boxes (a new user).
     void PrepareNew();

@@ -451,24 +451,26 @@ void TFormResults::ShowMonths(TKyStringGrid& grid, QChartView& chart, QLineSerie
 
 void TFormResults::ShowTotals()
 {
-    if (WatUserRec.empty())
+    const WaterUserList& users = services_.scenario().WatUserRec;
+    if (users.empty())
         return;
     ShowHeader(*StrGrdTotNeeds, *Chart1);
-    ShowMonths(*StrGrdTotNeeds, *Chart1, *Series1, TotalMonthNeeds(WatUserRec), "%3.3f");
+    ShowMonths(*StrGrdTotNeeds, *Chart1, *Series1, TotalMonthNeeds(users), "%3.3f");
 }
 
 void TFormResults::PrepareWUCombo()
 {
-    if (WatUserRec.empty())
+    const WaterUserList& users = services_.scenario().WatUserRec;
+    if (users.empty())
         return;
-    const std::vector<std::size_t> entries = DistinctUsers(WatUserRec);
+    const std::vector<std::size_t> entries = DistinctUsers(users);
     QStringList names;
     names.reserve(qsizetype(entries.size()));
     tblIds_.clear();
     tblIds_.reserve(entries.size());
     for (const std::size_t i : entries) {
-        names.append(FromModel(WatUserRec[i].Toponym.str()));
-        tblIds_.push_back(WatUserRec[i].Geo_id);
+        names.append(FromModel(users[i].Toponym.str()));
+        tblIds_.push_back(users[i].Geo_id);
     }
     RefillChooser(*CmbGeoIds, names, tr("Select water user..."));
 }
@@ -484,7 +486,8 @@ int TFormResults::chosenUserEntry() const
 
 void TFormResults::ShowWUTotals()
 {
-    if (WatUserRec.empty() || CmbGeoIds->currentText().isEmpty())
+    const WaterUserList& users = services_.scenario().WatUserRec;
+    if (users.empty() || CmbGeoIds->currentText().isEmpty())
         return;
     const int entry = chosenUserEntry();
     if (entry < 0 || std::size_t(entry) >= tblIds_.size()) {
@@ -493,16 +496,17 @@ void TFormResults::ShowWUTotals()
         return;
     }
     ShowHeader(*StrGrdWUtNeeds, *Chart2);
-    ShowMonths(*StrGrdWUtNeeds, *Chart2, *Series2, UserMonthNeeds(WatUserRec, tblIds_[std::size_t(entry)]),
+    ShowMonths(*StrGrdWUtNeeds, *Chart2, *Series2, UserMonthNeeds(users, tblIds_[std::size_t(entry)]),
                "%5.3f");
 }
 
 void TFormResults::PrepareConsCombo()
 {
-    if (WatUserRec.empty())
+    const WaterUserList& users = services_.scenario().WatUserRec;
+    if (users.empty())
         return;
     QStringList names;
-    for (int category : CategoriesPresent(WatUserRec)) {
+    for (int category : CategoriesPresent(users)) {
         const int row = FindWatUsTypeIndxId(category);
         if (row != NotFound)
             names.append(FromModel(WatUsTypRec[std::size_t(row)].Name));
@@ -512,13 +516,14 @@ void TFormResults::PrepareConsCombo()
 
 void TFormResults::ShowConsTotals()
 {
-    if (WatUserRec.empty())
+    const WaterUserList& users = services_.scenario().WatUserRec;
+    if (users.empty())
         return;
     ShowHeader(*StrGrdTypeNeeds, *Chart3);
     const int row = FindWatUsTypeIndxName(ToModel(CmbCnsmp->currentText()));
     if (row == NotFound)
         return;
-    ShowMonths(*StrGrdTypeNeeds, *Chart3, *Series3, CategoryMonthNeeds(WatUserRec, WatUsTypRec[std::size_t(row)].id),
+    ShowMonths(*StrGrdTypeNeeds, *Chart3, *Series3, CategoryMonthNeeds(users, WatUsTypRec[std::size_t(row)].id),
                "%3.3f");
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Scenario.h"
+
 #include <QString>
 
 #include <exception>
@@ -66,6 +68,8 @@ class AppServices {
 public:
     virtual ~AppServices() = default;
     virtual Prompter& prompter() = 0;
+    // The working scenario the forms show and change.
+    virtual TScenario& scenario() = 0;
     virtual void SetScenarioChanged(bool changed) = 0;
     virtual void refreshForm() = 0;
     virtual void showHelp(int context) = 0;

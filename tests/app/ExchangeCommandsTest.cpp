@@ -35,7 +35,7 @@ protected:
         TWaterUser both = MakeGroup(9, "Both", {3, 7});
         both.UnitsNum = 2;
         load({MakeUser(CatWaterSupply, 3, "Town", 0.2, 0, 900), std::move(farm), std::move(both)});
-        RefreshYrNeeds();
+        RefreshYrNeeds(WatUserRec);
         main->SetScenarioChanged(true);
         prompter.fileNames = {file};
         main->mnExportClick();
@@ -188,7 +188,7 @@ TEST_F(ExchangeTest, UsersTheFileCannotHoldAreWrittenCutOnlyWhenTheUserAgrees)
     TWaterUser group = MakeGroup(9, "Both", {3, 7});
     group.UnitsNum = 2;
     load({MakeUser(CatWaterSupply, 3, "Town", 0.2, 0, 900), std::move(farm), std::move(group)});
-    RefreshYrNeeds();
+    RefreshYrNeeds(WatUserRec);
     main->SetScenarioChanged(true);
 
     prompter.fileNames = {path("cut.bin")};

@@ -353,7 +353,7 @@ TEST_F(MainTest, ListShowsTheUsersAsOfTheLastRebuild)
     EXPECT_EQ(list().RowCount(), 3);
     EXPECT_EQ(listRow(1), (QStringList{"Farming (2)", "2", "1", "A", "7", "0.500"}));
     EXPECT_EQ(listRow(2), (QStringList{"Water Supply", "1", "2", "B", "10", "0.250"}));
-    EXPECT_EQ(main->mainListCategory(1), QStringLiteral("1"));
+    EXPECT_EQ(list().Cells(1, 2), QStringLiteral("1"));
     main->refreshForm();
     EXPECT_EQ(listRow(1), (QStringList{"Farming (0)", "2", "1", "changed", "7", "9.000"}));
     EXPECT_EQ(listRow(2), (QStringList{"Industry (0)", "3", "3", "C", "10", "1.000"}));

@@ -18,7 +18,7 @@ protected:
         MainTest::SetUp();
         load({MakeUser(CatWaterSupply, 1, "A", 0.25), MakeUser(CatFarming, 2, "B", 0.5, 1),
               MakeUser(CatIndustry, 3, "C", 1.0, 1), MakeGroup(4, "G", {1})});
-        RefreshYrNeeds();
+        RefreshYrNeeds(WatUserRec);
         main->refreshForm();
     }
     ui::TKyStringGrid& group() const { return *main->StrGrdGroup(); }

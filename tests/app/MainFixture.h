@@ -5,6 +5,7 @@
 #include "app/AppStart.h"
 #include "app/FrmMain.h"
 #include "core/RcrdFuncs.h"
+#include "core/Scenario.h"
 #include "core/WaterUser.h"
 #include "widgets/KyStringGrid.h"
 
@@ -60,16 +61,9 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale::c());
-        WatUserRec.clear();
-        WatConsRec.clear();
-        main = app::CreateForms(prompter);
+        main = app::CreateForms(prompter, scenario);
     }
-    void TearDown() override
-    {
-        main.reset();
-        WatUserRec.clear();
-        WatConsRec.clear();
-    }
+    void TearDown() override { main.reset(); }
 
     QAction* action(const char* name) const { return main->findChild<QAction*>(QString::fromLatin1(name)); }
     QToolButton* button(const char* name) const
@@ -94,6 +88,10 @@ protected:
     void selectListRows(int top, int bottom) { list().setSelection({0, top, 5, bottom}); }
 
     ScriptedPrompter prompter;
+    // The working scenario, under the names of its lists.
+    TScenario scenario;
+    WaterUserList& WatUserRec = scenario.WatUserRec;
+    ConsumptorList& WatConsRec = scenario.WatConsRec;
     std::unique_ptr<app::TFormMain> main;
 };
 

@@ -40,12 +40,12 @@ TEST_F(Assembly, WaterSupply)
 
 TEST_F(Assembly, FarmingConsumptorsAndUser)
 {
-    AddExRecFarm(1, 100, 0); // cattle, 70 l/day
+    AddExRecFarm(WatConsRec, 1, 100, 0); // cattle, 70 l/day
     EXPECT_NEAR(WatConsRec[0].yearneeds, 0.002562, 1e-15);
     EXPECT_EQ(WatConsRec[0].CnsmpType, "Cattles");
-    AddExRecFarm(2, 200, 1); // sheep, 15 l/day
+    AddExRecFarm(WatConsRec, 2, 200, 1); // sheep, 15 l/day
     WatUserRec.append();
-    ExToIntRec(CatFarming, "Farm", 1, 0);
+    ExToIntRec(WatUserRec, WatConsRec, CatFarming, "Farm", 1, 0);
     const TWaterUser& u = WatUserRec[0];
     EXPECT_EQ(u.UnitsNum, 300);
     EXPECT_NEAR(u.TblMonthNeeds[3], 0.000305, 1e-15);
@@ -56,7 +56,7 @@ TEST_F(Assembly, FarmingConsumptorsAndUser)
 
 TEST_F(Assembly, IndustryDefaults)
 {
-    AddExRecInd(1, 2, 0); // "Food"
+    AddExRecInd(WatConsRec, 1, 2, 0); // "Food"
     const TWaterConsumptor& c = WatConsRec[0];
     EXPECT_NEAR(2 * c.TblConsp[0], 0.0032, 1e-15);
     EXPECT_NEAR(c.yearneeds, 0.0466, 1e-14);
@@ -66,40 +66,40 @@ TEST_F(Assembly, IndustryDefaults)
 
 TEST_F(Assembly, DefaultsOnlyForCreatedConsumptors)
 {
-    AddExRecFarm(1, 10, 0);
+    AddExRecFarm(WatConsRec, 1, 10, 0);
     WatConsRec[0].TblConsp[0] = 80;
-    AddExRecFarm(1, 10, 0);
+    AddExRecFarm(WatConsRec, 1, 10, 0);
     EXPECT_DOUBLE_EQ(WatConsRec[0].TblConsp[0], 80);
     EXPECT_DOUBLE_EQ(WatConsRec[0].TblConsp[1], 70);
 
     // A user's 0 for January is kept too, with the other months.
     WatConsRec[0].TblConsp[0] = 0;
     WatConsRec[0].TblConsp[1] = 33;
-    AddExRecFarm(1, 10, 0);
+    AddExRecFarm(WatConsRec, 1, 10, 0);
     EXPECT_DOUBLE_EQ(WatConsRec[0].TblConsp[0], 0);
     EXPECT_DOUBLE_EQ(WatConsRec[0].TblConsp[1], 33);
 
-    AddExRecInd(3, 1, 1);
+    AddExRecInd(WatConsRec, 3, 1, 1);
     WatConsRec[1].TblIntake = {};
     WatConsRec[1].TblConsp = {};
-    AddExRecInd(3, 1, 1);
+    AddExRecInd(WatConsRec, 3, 1, 1);
     EXPECT_DOUBLE_EQ(WatConsRec[1].TblIntake[0], 0);
     EXPECT_DOUBLE_EQ(WatConsRec[1].yearneeds, 0);
 
     const auto meteo = Repeat({2});
-    AddExRecIrig(meteo, 0, 2, 100, MethEmpirical, 7, 10, 2);
+    AddExRecIrig(WatConsRec, meteo, 0, 2, 100, MethEmpirical, 7, 10, 2);
     EXPECT_DOUBLE_EQ(WatConsRec[2].TblKc[3], 135);
     WatConsRec[2].TblKc[0] = 0; // L ini of 0 typed by the user
-    AddExRecIrig(meteo, 0, 2, 100, MethEmpirical, 7, 10, 2);
+    AddExRecIrig(WatConsRec, meteo, 0, 2, 100, MethEmpirical, 7, 10, 2);
     EXPECT_DOUBLE_EQ(WatConsRec[2].TblKc[0], 0);
     EXPECT_DOUBLE_EQ(WatConsRec[2].TblKc[3], 135);
 }
 
 TEST_F(Assembly, UnknownReferenceIdIsRefused)
 {
-    EXPECT_THROW(AddExRecFarm(8, 1, 0), InputError);
-    EXPECT_THROW(AddExRecInd(0, 1, 0), InputError);
-    EXPECT_THROW(AddExRecIrig(Repeat({2}), 0, 2, 1, MethEmpirical, 51, 1, 0), InputError);
+    EXPECT_THROW(AddExRecFarm(WatConsRec, 8, 1, 0), InputError);
+    EXPECT_THROW(AddExRecInd(WatConsRec, 0, 1, 0), InputError);
+    EXPECT_THROW(AddExRecIrig(WatConsRec, Repeat({2}), 0, 2, 1, MethEmpirical, 51, 1, 0), InputError);
     EXPECT_TRUE(WatConsRec.empty());
 }
 
@@ -107,7 +107,7 @@ TEST_F(Assembly, IrrigationNeeds)
 {
     // Empirical zone 2, heat index 2: 180 mm every month; wheat sown on day 300.
     const auto meteo = Repeat({2});
-    AddExRecIrig(meteo, 0, 2, 300, MethEmpirical, 7, 10, 0);
+    AddExRecIrig(WatConsRec, meteo, 0, 2, 300, MethEmpirical, 7, 10, 0);
     const TWaterConsumptor& c = WatConsRec[0];
     const std::array<double, 8> wheat = {20, 45, 105, 135, 0.3, 1.15, 0.25, 0};
     double year = 0;
@@ -119,8 +119,8 @@ TEST_F(Assembly, IrrigationNeeds)
     EXPECT_EQ(c.Sem_day, 300);
 
     WatUserRec.append();
-    AddMeteoData(meteo, 0, 2, MethEmpirical, 0);
-    ExToIntRec(CatIrrigation, "Plain", 1, 0);
+    AddMeteoData(WatUserRec, meteo, 0, 2, MethEmpirical, 0);
+    ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, "Plain", 1, 0);
     const TWaterUser& u = WatUserRec[0];
     EXPECT_EQ(u.MethId, 1);
     EXPECT_DOUBLE_EQ(u.TblRelHum[0], 2);
@@ -144,7 +144,7 @@ TEST_F(Assembly, MeteoDataStoredAndReadBack)
     for (const Case& c : cases) {
         WatUserRec.clear();
         WatUserRec.append();
-        AddMeteoData(c.data, 38.5, 4, c.method, 0);
+        AddMeteoData(WatUserRec, c.data, 38.5, 4, c.method, 0);
         double phi = 0;
         int arid = 0;
         EXPECT_EQ(MeteoDataOf(WatUserRec[0], phi, arid), c.data) << c.method;
@@ -155,7 +155,7 @@ TEST_F(Assembly, MeteoDataStoredAndReadBack)
         }
     }
     WatUserRec[0].MethId = 3;
-    AddMeteoData({}, 1, 1, 0, 0); // no method: nothing changes
+    AddMeteoData(WatUserRec, {}, 1, 1, 0, 0); // no method: nothing changes
     EXPECT_EQ(WatUserRec[0].MethId, 3);
 }
 
@@ -236,21 +236,21 @@ TEST_F(Assembly, EmptyConsumptorListDropsTheUser)
     AddGroup(2, {1});
     WatUserRec.append(); // the record reserved for user 1's edit
     WatConsRec.clear();
-    ExToIntRec(CatFarming, "Farm", 3, 2);
+    ExToIntRec(WatUserRec, WatConsRec, CatFarming, "Farm", 3, 2);
     EXPECT_EQ(WatUserRec.size(), 2u);
 
     // The group's only member is rewritten with no consumptors: both go.
     WatConsRec.clear();
-    ExToIntRec(CatFarming, "Town", 1, 0);
+    ExToIntRec(WatUserRec, WatConsRec, CatFarming, "Town", 1, 0);
     EXPECT_TRUE(WatUserRec.empty());
 }
 
 TEST_F(Assembly, ZeroUnitsStoreNormally)
 {
-    AddExRecFarm(1, 0, 0);
-    AddExRecInd(1, 0, 1);
+    AddExRecFarm(WatConsRec, 1, 0, 0);
+    AddExRecInd(WatConsRec, 1, 0, 1);
     WatUserRec.append();
-    ExToIntRec(CatFarming, "Empty farm", 1, 0);
+    ExToIntRec(WatUserRec, WatConsRec, CatFarming, "Empty farm", 1, 0);
     const TWaterUser& u = WatUserRec[0];
     EXPECT_EQ(u.UnitsNum, 0);
     for (std::size_t m = 0; m < 12; ++m) {
@@ -263,14 +263,14 @@ TEST_F(Assembly, ZeroUnitsStoreNormally)
 TEST_F(Assembly, UnitsBeyondAnIntegerAreRefused)
 {
     const int most = std::numeric_limits<int>::max();
-    AddExRecFarm(1, most, 0);
-    AddExRecFarm(2, 1, 1);
+    AddExRecFarm(WatConsRec, 1, most, 0);
+    AddExRecFarm(WatConsRec, 2, 1, 1);
     WatUserRec.append();
-    EXPECT_THROW(ExToIntRec(CatFarming, "Farm", 1, 0), InputError);
+    EXPECT_THROW(ExToIntRec(WatUserRec, WatConsRec, CatFarming, "Farm", 1, 0), InputError);
     EXPECT_EQ(WatUserRec[0].Category, 0); // unchanged
     EXPECT_TRUE(WatUserRec[0].WatConsRec.empty());
     WatConsRec[1].UnitsNum = 0;
-    ExToIntRec(CatFarming, "Farm", 1, 0);
+    ExToIntRec(WatUserRec, WatConsRec, CatFarming, "Farm", 1, 0);
     EXPECT_EQ(WatUserRec[0].UnitsNum, most);
 }
 
@@ -285,7 +285,7 @@ TEST_F(Assembly, GroupsFollowTheirMembers)
 
     Months cons;
     cons.fill(200);
-    AddRecordSup(1, "Town 1", 30000, cons, 0);
+    AddRecordSup(WatUserRec, 1, "Town 1", 30000, cons, 0);
     EXPECT_NEAR(g.YearNeeds, WatUserRec[0].YearNeeds + WatUserRec[1].YearNeeds, 1e-15);
     for (std::size_t m = 0; m < 12; ++m)
         EXPECT_NEAR(g.TblMonthNeeds[m], WatUserRec[0].TblMonthNeeds[m] + WatUserRec[1].TblMonthNeeds[m], 1e-15);
@@ -303,14 +303,14 @@ TEST_F(Assembly, MemberMatchingNoUserContributesNothing)
 
 TEST_F(Assembly, BatchGivesTheTotalsOfStepByStepRefreshing)
 {
-    const auto build = [] {
+    const auto build = [this] {
         AddTown(1, 10000);
         AddGroup(2, {1});
         AddTown(3, 777, 99.5);
         AddGroup(4, {3, 1});
         Months cons;
         cons.fill(130.25);
-        AddRecordSup(1, "Town 1", 12345, cons, 0); // a member changes after its groups exist
+        AddRecordSup(WatUserRec, 1, "Town 1", 12345, cons, 0); // a member changes after its groups exist
         AddTown(5, 31);
         AddGroup(6, {5, 3});
     };
@@ -318,7 +318,7 @@ TEST_F(Assembly, BatchGivesTheTotalsOfStepByStepRefreshing)
     const WaterUserList stepByStep = WatUserRec;
     WatUserRec.clear();
     {
-        const GroupRefreshBatch batch;
+        const GroupRefreshBatch batch(WatUserRec);
         build();
     }
     ASSERT_EQ(WatUserRec.size(), stepByStep.size());
@@ -335,11 +335,11 @@ TEST_F(Assembly, ExplicitListsLeaveTheGlobalsAlone)
     // The same scenario through the global operations ...
     AddTown(1, 5000);
     WatConsRec.clear();
-    AddExRecIrig(meteo, 38, 0, 90, MethPenmanMonteith, 3, 12, 0);
-    AddExRecIrig(meteo, 38, 0, 200, MethPenmanMonteith, 9, 4, 1);
+    AddExRecIrig(WatConsRec, meteo, 38, 0, 90, MethPenmanMonteith, 3, 12, 0);
+    AddExRecIrig(WatConsRec, meteo, 38, 0, 200, MethPenmanMonteith, 9, 4, 1);
     WatUserRec.append();
-    AddMeteoData(meteo, 38, 0, MethPenmanMonteith, 1);
-    ExToIntRec(CatIrrigation, "Plain", 2, 1);
+    AddMeteoData(WatUserRec, meteo, 38, 0, MethPenmanMonteith, 1);
+    ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, "Plain", 2, 1);
     AddGroup(3, {1, 2});
     const WaterUserList global = WatUserRec;
     const ConsumptorList globalCons = WatConsRec;
@@ -418,10 +418,10 @@ TEST_F(Assembly, RecomputeIrrigationUserFromItsStoredData)
 {
     const auto meteo = Repeat({18, 0.5, 8, 3});
     WatConsRec.clear();
-    AddExRecIrig(meteo, 35, 0, 60, MethModBlaneyCriddle, 2, 30, 0);
+    AddExRecIrig(WatConsRec, meteo, 35, 0, 60, MethModBlaneyCriddle, 2, 30, 0);
     WatUserRec.append();
-    AddMeteoData(meteo, 35, 0, MethModBlaneyCriddle, 0);
-    ExToIntRec(CatIrrigation, "Valley", 1, 0);
+    AddMeteoData(WatUserRec, meteo, 35, 0, MethModBlaneyCriddle, 0);
+    ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, "Valley", 1, 0);
     AddGroup(2, {1});
     const TWaterUser built = WatUserRec[0];
 

@@ -227,21 +227,21 @@ protected:
         AddConsumptors(CatIndustry, 3, "Plant", {{1, 2}});
         WatConsRec.clear();
         const std::vector<double> meteo(12, 20.0);
-        AddExRecIrig(meteo, 38, 0, 300, MethBlaneyCriddle, 1, 10, 0);
+        AddExRecIrig(WatConsRec, meteo, 38, 0, 300, MethBlaneyCriddle, 1, 10, 0);
         WatUserRec.append();
-        AddMeteoData(meteo, 38, 0, MethBlaneyCriddle, 3);
-        ExToIntRec(CatIrrigation, "Plain", 4, 3);
+        AddMeteoData(WatUserRec, meteo, 38, 0, MethBlaneyCriddle, 3);
+        ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, "Plain", 4, 3);
         WatConsRec.clear();
         const std::vector<double> heat = {1, 1, 2, 2, 3, 3, 3, 3, 2, 2, 1, 1};
-        AddExRecIrig(heat, 0, 2, 100, MethEmpirical, 2, 5, 0);
+        AddExRecIrig(WatConsRec, heat, 0, 2, 100, MethEmpirical, 2, 5, 0);
         WatUserRec.append();
-        AddMeteoData(heat, 0, 2, MethEmpirical, 4);
-        ExToIntRec(CatIrrigation, "Hills", 5, 4);
+        AddMeteoData(WatUserRec, heat, 0, 2, MethEmpirical, 4);
+        ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, "Hills", 5, 4);
         AddGroup(6, {1, 2});
     }
 
     // The message for the list changed by `change`, or "" when it passes.
-    static std::string After(const std::function<void(WaterUserList&)>& change)
+    std::string After(const std::function<void(WaterUserList&)>& change) const
     {
         WaterUserList users = WatUserRec;
         change(users);

@@ -35,13 +35,13 @@ protected:
     std::string Path(const char* name) const { return (dir_ / name).string(); }
 
     // A farm of `n` consumptors with distinct values.
-    static void AddFarm(int id, int n)
+    void AddFarm(int id, int n)
     {
         WatConsRec.clear();
         for (int k = 0; k < n; ++k)
-            AddExRecFarm(k % 7 + 1, 10 + k, k);
+            AddExRecFarm(WatConsRec, k % 7 + 1, 10 + k, k);
         WatUserRec.append();
-        ExToIntRec(CatFarming, "Farm", id, static_cast<int>(WatUserRec.size()) - 1);
+        ExToIntRec(WatUserRec, WatConsRec, CatFarming, "Farm", id, static_cast<int>(WatUserRec.size()) - 1);
     }
 
     static void ExpectSameUsers(const WaterUserList& a, const WaterUserList& b)

@@ -63,28 +63,28 @@ void ScannedDelete(std::vector<TWaterUser>& users, std::size_t irec)
 
 TEST_F(WaterUserModel, IdentifierIndexFollowsEveryChange)
 {
-    const auto expectExact = [](const char* after) {
+    const auto expectExact = [this](const char* after) {
         SCOPED_TRACE(after);
-        EXPECT_EQ(NewWUId(), ScannedNewId(WatUserRec));
+        EXPECT_EQ(NewWUId(WatUserRec), ScannedNewId(WatUserRec));
         for (int id = -3; id <= 1002; ++id)
-            if (FindWatUsIndxId(id) != ScannedIndex(WatUserRec, id))
+            if (FindWatUsIndxId(WatUserRec, id) != ScannedIndex(WatUserRec, id))
                 ADD_FAILURE() << "FindWatUsIndxId(" << id << ")";
     };
     for (int id : {5, 1000, 3, 1000, 7})
         AddTown(id, 10);
     expectExact("adding");
-    DelRecordData(1);
+    DelRecordData(WatUserRec, 1);
     expectExact("deleting one of two largest");
-    EXPECT_EQ(NewWUId(), 1001);
-    DelRecordData(FindWatUsIndxId(1000));
+    EXPECT_EQ(NewWUId(WatUserRec), 1001);
+    DelRecordData(WatUserRec, FindWatUsIndxId(WatUserRec, 1000));
     expectExact("deleting the largest");
-    EXPECT_EQ(NewWUId(), 8);
+    EXPECT_EQ(NewWUId(WatUserRec), 8);
     WatUserRec[0] = TWaterUser{};
     WatUserRec[0].Geo_id = 900;
     expectExact("replacing a record");
-    EXPECT_EQ(NewWUId(), 901);
+    EXPECT_EQ(NewWUId(WatUserRec), 901);
     AddTown(1, 10, 80);
-    AddRecordSup(2, "Town", 10, Months{}, 3); // the town that was 1 becomes 2
+    AddRecordSup(WatUserRec, 2, "Town", 10, Months{}, 3); // the town that was 1 becomes 2
     expectExact("an edit changing the identifier");
     for (TWaterUser& u : WatUserRec)
         u.Geo_id -= 1;
@@ -98,7 +98,7 @@ TEST_F(WaterUserModel, IdentifierIndexFollowsEveryChange)
     const WaterUserList copy = WatUserRec;
     WatUserRec.clear();
     expectExact("clearing");
-    EXPECT_EQ(NewWUId(), 1);
+    EXPECT_EQ(NewWUId(WatUserRec), 1);
     WatUserRec = copy;
     expectExact("copying a list in");
     WatUserRec.clear();
@@ -108,13 +108,13 @@ TEST_F(WaterUserModel, IdentifierIndexFollowsEveryChange)
     WatUserRec = copy;
     WatUserRec = ParseExchangeData(exchanged);
     expectExact("importing");
-    EXPECT_EQ(NewWUId(), 41);
+    EXPECT_EQ(NewWUId(WatUserRec), 41);
     WaterUserList loaded;
     loaded.append().Geo_id = 17;
     loaded.append().Geo_id = 4;
     WatUserRec = std::move(loaded);
     expectExact("a loaded list moved in");
-    EXPECT_EQ(NewWUId(), 18);
+    EXPECT_EQ(NewWUId(WatUserRec), 18);
     EXPECT_EQ(loaded.size(), 0u);
     loaded.append().Geo_id = 2;
     EXPECT_EQ(loaded.findLast(2), 0);
@@ -142,12 +142,12 @@ TEST_F(WaterUserModel, DeletionsMatchScanningEveryGroup)
                     members.push_back(WatUserRec[std::uniform_int_distribution<std::size_t>(0, WatUserRec.size() - 1)(rng)].Geo_id);
                 std::sort(members.begin(), members.end());
                 members.erase(std::unique(members.begin(), members.end()), members.end());
-                AddGroup(NewWUId(), members);
+                AddGroup(NewWUId(WatUserRec), members);
             } else if (action == 6) {
                 // An edit of a town keeps its identifier and changes its needs.
                 const std::size_t at = std::uniform_int_distribution<std::size_t>(0, WatUserRec.size() - 1)(rng);
                 if (WatUserRec[at].Category == CatWaterSupply)
-                    AddRecordSup(WatUserRec[at].Geo_id, "Town", 5 + step, Months{}, static_cast<int>(at));
+                    AddRecordSup(WatUserRec, WatUserRec[at].Geo_id, "Town", 5 + step, Months{}, static_cast<int>(at));
             } else {
                 const std::size_t at = std::uniform_int_distribution<std::size_t>(0, WatUserRec.size() - 1)(rng);
                 // Read by position, so the gaps that deletions leave stay until the list squeezes them.
@@ -156,8 +156,8 @@ TEST_F(WaterUserModel, DeletionsMatchScanningEveryGroup)
                 for (std::size_t i = 0; i < list.size(); ++i)
                     expected.push_back(list[i]);
                 ScannedDelete(expected, at);
-                DelRecordData(static_cast<int>(at));
-                DelEmptyGrp();
+                DelRecordData(WatUserRec, static_cast<int>(at));
+                DelEmptyGrp(WatUserRec);
                 ASSERT_EQ(WatUserRec.size(), expected.size()) << "step " << step;
                 for (std::size_t i = 0; i < expected.size(); ++i) {
                     const TWaterUser& u = WatUserRec[i];
@@ -178,51 +178,51 @@ TEST_F(WaterUserModel, DeletionsMatchScanningEveryGroup)
                     iterated.push_back(u.Geo_id);
                 ASSERT_EQ(iterated, byPosition) << "step " << step;
             }
-            ASSERT_EQ(NewWUId(), ScannedNewId(WatUserRec)) << "step " << step;
+            ASSERT_EQ(NewWUId(WatUserRec), ScannedNewId(WatUserRec)) << "step " << step;
             const int probe = std::uniform_int_distribution<int>(0, 90)(rng);
-            ASSERT_EQ(FindWatUsIndxId(probe), ScannedIndex(WatUserRec, probe)) << "step " << step;
+            ASSERT_EQ(FindWatUsIndxId(WatUserRec, probe), ScannedIndex(WatUserRec, probe)) << "step " << step;
         }
     }
 }
 
 TEST_F(WaterUserModel, NewIdentifiers)
 {
-    EXPECT_EQ(NewWUId(), 1);
+    EXPECT_EQ(NewWUId(WatUserRec), 1);
     AddTown(3, 10);
     AddTown(7, 10);
-    EXPECT_EQ(NewWUId(), 8);
+    EXPECT_EQ(NewWUId(WatUserRec), 8);
     AddTown(8, 10);
-    DelRecordData(FindWatUsIndxId(8));
-    EXPECT_EQ(NewWUId(), 8);
+    DelRecordData(WatUserRec, FindWatUsIndxId(WatUserRec, 8));
+    EXPECT_EQ(NewWUId(WatUserRec), 8);
     WatUserRec.clear();
     AddTown(-4, 10);
-    EXPECT_EQ(NewWUId(), 1);
+    EXPECT_EQ(NewWUId(WatUserRec), 1);
 }
 
 TEST_F(WaterUserModel, FindByIdentifierTakesTheLast)
 {
     AddTown(5, 10);
     AddTown(5, 20);
-    EXPECT_EQ(FindWatUsIndxId(5), 1);
-    EXPECT_EQ(FindWatUsIndxId(6), NotFound);
+    EXPECT_EQ(FindWatUsIndxId(WatUserRec, 5), 1);
+    EXPECT_EQ(FindWatUsIndxId(WatUserRec, 6), NotFound);
 }
 
 TEST_F(WaterUserModel, ExistCons)
 {
     int index = 42;
-    EXPECT_FALSE(Exist_cons(1, index));
+    EXPECT_FALSE(Exist_cons(WatConsRec, 1, index));
     EXPECT_EQ(index, -1);
-    AddExRecGrp(4, 1, 0);
-    AddExRecGrp(9, 1, 1);
-    AddExRecGrp(9, 1, 2);
-    EXPECT_TRUE(Exist_cons(9, index));
+    AddExRecGrp(WatConsRec, WatUserRec, 4, 1, 0);
+    AddExRecGrp(WatConsRec, WatUserRec, 9, 1, 1);
+    AddExRecGrp(WatConsRec, WatUserRec, 9, 1, 2);
+    EXPECT_TRUE(Exist_cons(WatConsRec, 9, index));
     EXPECT_EQ(index, 1);
 }
 
 TEST_F(WaterUserModel, ShortStringsAreCutToCharacters)
 {
     WatUserRec.append();
-    AddRecordSup(1, std::string(130, 'x'), 1, {}, 0);
+    AddRecordSup(WatUserRec, 1, std::string(130, 'x'), 1, {}, 0);
     EXPECT_EQ(WatUserRec[0].Toponym.str(), std::string(120, 'x'));
     std::string greek;
     for (int i = 0; i < 130; ++i)
@@ -264,9 +264,9 @@ TEST_F(WaterUserModel, UserListCopies)
 TEST_F(WaterUserModel, DeletingTheOnlyUser)
 {
     AddTown(1, 10);
-    DelRecordData(0);
+    DelRecordData(WatUserRec, 0);
     EXPECT_TRUE(WatUserRec.empty());
-    EXPECT_THROW(DelRecordData(0), VelnorError);
+    EXPECT_THROW(DelRecordData(WatUserRec, 0), VelnorError);
 }
 
 TEST_F(WaterUserModel, DeletingAMemberKeepsGroupsConsistent)
@@ -277,13 +277,13 @@ TEST_F(WaterUserModel, DeletingAMemberKeepsGroupsConsistent)
     AddGroup(10, {1});       // only member: goes with it
     AddGroup(11, {3, 1, 2}); // keeps 3 and 2
     const TWaterUser deleted = WatUserRec[0];
-    const TWaterUser before = WatUserRec[static_cast<std::size_t>(FindWatUsIndxId(11))];
+    const TWaterUser before = WatUserRec[static_cast<std::size_t>(FindWatUsIndxId(WatUserRec, 11))];
 
-    DelRecordData(0);
-    DelEmptyGrp();
+    DelRecordData(WatUserRec, 0);
+    DelEmptyGrp(WatUserRec);
 
-    EXPECT_EQ(FindWatUsIndxId(10), NotFound);
-    const TWaterUser& g = WatUserRec[static_cast<std::size_t>(FindWatUsIndxId(11))];
+    EXPECT_EQ(FindWatUsIndxId(WatUserRec, 10), NotFound);
+    const TWaterUser& g = WatUserRec[static_cast<std::size_t>(FindWatUsIndxId(WatUserRec, 11))];
     ASSERT_EQ(g.WatConsRec.size(), 2u);
     EXPECT_EQ(g.WatConsRec[0].CnsmpId, 3);
     EXPECT_EQ(g.WatConsRec[1].CnsmpId, 2);
@@ -300,7 +300,7 @@ TEST_F(WaterUserModel, DeletingAGroupLeavesItsMembers)
     AddTown(2, 20);
     AddGroup(3, {1, 2});
     const WaterUserList before = WatUserRec;
-    DelRecordData(2);
+    DelRecordData(WatUserRec, 2);
     ASSERT_EQ(WatUserRec.size(), 2u);
     EXPECT_EQ(WatUserRec[0].YearNeeds, before[0].YearNeeds);
     EXPECT_EQ(WatUserRec[1].UnitsNum, 20);
@@ -314,19 +314,19 @@ TEST_F(WaterUserModel, EmptyGroupsChainedThroughIdentifiers)
     AddGroup(5, {1});
     AddGroup(6, {5});
     WatUserRec[1].WatConsRec.clear();
-    DelEmptyGrp();
+    DelEmptyGrp(WatUserRec);
     ASSERT_EQ(WatUserRec.size(), 1u);
     EXPECT_EQ(WatUserRec[0].Geo_id, 1);
 }
 
 TEST_F(WaterUserModel, DelConsRecord)
 {
-    AddExRecFarm(1, 1, 0);
-    DelConsRecord(0);
+    AddExRecFarm(WatConsRec, 1, 1, 0);
+    DelConsRecord(WatConsRec, 0);
     EXPECT_TRUE(WatConsRec.empty());
     for (int i = 0; i < 3; ++i)
-        AddExRecFarm(i + 1, 1, i);
-    DelConsRecord(1);
+        AddExRecFarm(WatConsRec, i + 1, 1, i);
+    DelConsRecord(WatConsRec, 1);
     ASSERT_EQ(WatConsRec.size(), 2u);
     EXPECT_EQ(WatConsRec[0].CnsmpId, 1);
     EXPECT_EQ(WatConsRec[1].CnsmpId, 3);
@@ -335,7 +335,7 @@ TEST_F(WaterUserModel, DelConsRecord)
 TEST_F(WaterUserModel, NoIdentifierBeyondTheLargestInteger)
 {
     AddTown(std::numeric_limits<int>::max() - 1, 10);
-    EXPECT_EQ(NewWUId(), std::numeric_limits<int>::max());
+    EXPECT_EQ(NewWUId(WatUserRec), std::numeric_limits<int>::max());
     AddTown(std::numeric_limits<int>::max(), 10);
-    EXPECT_THROW(NewWUId(), VelnorError);
+    EXPECT_THROW(NewWUId(WatUserRec), VelnorError);
 }

@@ -17,7 +17,7 @@ class ConcurrencyTest : public DbTest {
 protected:
     // A scenario of every category with groups: `towns` water-supply users and
     // as many farms, industries and irrigation users.
-    static void Fill(int towns)
+    void Fill(int towns)
     {
         std::vector<int> members;
         for (int k = 0; k < towns; ++k) {

@@ -218,9 +218,9 @@ TEST_F(DbCliTest, FilesInAndOutSayWhatTheyCannotTake)
         members.push_back(AddWaterSupply("T" + std::to_string(k), 100 + k, 120));
     WatConsRec.clear();
     for (std::size_t i = 0; i < members.size(); ++i)
-        AddExRecGrp(members[i], 1, static_cast<int>(i));
+        AddExRecGrp(WatConsRec, WatUserRec, members[i], 1, static_cast<int>(i));
     WatUserRec.append();
-    ExToIntRec(CatGroup, "Coast", NewWUId(), static_cast<int>(WatUserRec.size()) - 1);
+    ExToIntRec(WatUserRec, WatConsRec, CatGroup, "Coast", NewWUId(WatUserRec), static_cast<int>(WatUserRec.size()) - 1);
     TKyWnScenario big;
     SaveAsNew(Conn(), big, "P", "Big");
     r = Db({"load", std::to_string(big.id), "--export", Path("out.bin")});

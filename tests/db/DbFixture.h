@@ -2,6 +2,7 @@
 
 #include "core/DataTables.h"
 #include "core/RcrdFuncs.h"
+#include "core/Scenario.h"
 #include "core/WaterUser.h"
 #include "db/Connection.h"
 #include "db/Scenarios.h"
@@ -17,16 +18,114 @@
 
 namespace velnor::db::test {
 
+// Builders of water users through the core's assembly operations, on a
+// scenario of the caller's (named by its lists, as the tests name them).
+class Builders {
+public:
+    explicit Builders(TScenario& scenario) : WatUserRec(scenario.WatUserRec), WatConsRec(scenario.WatConsRec) {}
+
+    int AddWaterSupply(const std::string& name, int population, double litres)
+    {
+        Months cons;
+        cons.fill(litres);
+        WatUserRec.append();
+        const int irec = static_cast<int>(WatUserRec.size()) - 1;
+        AddRecordSup(WatUserRec, NewWUId(WatUserRec), name, population, cons, irec);
+        return WatUserRec[static_cast<std::size_t>(irec)].Geo_id;
+    }
+
+    // consumptors: (id, units) pairs, reference defaults.
+    int AddConsumptorUser(int category, const std::string& name, std::initializer_list<std::pair<int, int>> items)
+    {
+        WatConsRec.clear();
+        int i = 0;
+        for (const auto& [id, n] : items) {
+            if (category == CatFarming)
+                AddExRecFarm(WatConsRec, id, n, i++);
+            else
+                AddExRecInd(WatConsRec, id, n, i++);
+        }
+        WatUserRec.append();
+        const int irec = static_cast<int>(WatUserRec.size()) - 1;
+        const int geo = NewWUId(WatUserRec);
+        ExToIntRec(WatUserRec, WatConsRec, category, name, geo, irec);
+        return geo;
+    }
+
+    // An irrigation user of a method with constant meteorological series.
+    int AddIrrigation(const std::string& name, int method, std::initializer_list<std::pair<int, int>> crops,
+                      int sowingDay = 90)
+    {
+        std::vector<double> meteo;
+        auto series = [&meteo](double v) { meteo.insert(meteo.end(), 12, v); };
+        double phi = 38;
+        int arid = 0;
+        switch (method) {
+        case 1: series(2); arid = 2; break;
+        case 2: series(20); break;
+        case 3: series(20); series(60); series(70); series(2); break;
+        default: series(15); series(28); series(60); series(70); series(2); break;
+        }
+        WatConsRec.clear();
+        int i = 0;
+        for (const auto& [crop, area] : crops)
+            AddExRecIrig(WatConsRec, meteo, phi, arid, sowingDay, method, crop, area, i++);
+        WatUserRec.append();
+        const int irec = static_cast<int>(WatUserRec.size()) - 1;
+        AddMeteoData(WatUserRec, meteo, phi, arid, method, irec);
+        const int geo = NewWUId(WatUserRec);
+        ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, name, geo, irec);
+        return geo;
+    }
+
+    int AddGroup(const std::string& name, std::initializer_list<int> members)
+    {
+        WatConsRec.clear();
+        int i = 0;
+        for (int m : members)
+            AddExRecGrp(WatConsRec, WatUserRec, m, 1, i++);
+        WatUserRec.append();
+        const int irec = static_cast<int>(WatUserRec.size()) - 1;
+        const int geo = NewWUId(WatUserRec);
+        ExToIntRec(WatUserRec, WatConsRec, CatGroup, name, geo, irec);
+        return geo;
+    }
+
+    // Saves the scenario's WatUserRec as a new scenario of a new project (as Save As does after
+    // the save dialog's "New Project").
+    void SaveAsNew(Connection& conn, TKyWnScenario& scen, const std::string& project, const std::string& name)
+    {
+        scen.SaveAsScenario(conn, WatUserRec, [&](TKyWnScenario& s) {
+            TKyProject prj;
+            prj.short_descr = project;
+            prj.creator = conn.UserName();
+            prj.id = prj.KySaveProject(conn);
+            s.project = prj;
+            s.short_descr = name;
+            return true;
+        });
+    }
+
+    WaterUserList& WatUserRec;
+    ConsumptorList& WatConsRec;
+};
+
+// The scenario of a test, made before the builders that work on it.
+struct HeldScenario {
+    TScenario scenario;
+};
+
 // Each test gets a database of its own (created from the server named by the
-// PG* environment variables, with the schema applied) and fresh working data.
+// PG* environment variables, with the schema applied), a scenario of its own
+// and the built-in reference tables.
 // Without a server the tests are skipped, except under CI=true, where that is
 // a failure.
-class DbTest : public ::testing::Test {
+class DbTest : public ::testing::Test, protected HeldScenario, public Builders {
 protected:
+    DbTest() : Builders(scenario) {}
+
     void SetUp() override
     {
-        WatUserRec.clear();
-        WatConsRec.clear();
         StaticToDynamic();
         static int counter = 0;
         dbName_ = "velnor_t_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
@@ -53,8 +152,6 @@ protected:
             pqxx::nontransaction n(admin);
             n.exec("DROP DATABASE IF EXISTS " + dbName_ + " WITH (FORCE)");
         }
-        WatUserRec.clear();
-        WatConsRec.clear();
         StaticToDynamic();
     }
 
@@ -115,88 +212,5 @@ private:
     bool created_ = false;
     std::unique_ptr<Connection> conn_;
 };
-
-// Builders of water users through the core's assembly operations, on WatUserRec.
-inline int AddWaterSupply(const std::string& name, int population, double litres)
-{
-    Months cons;
-    cons.fill(litres);
-    WatUserRec.append();
-    const int irec = static_cast<int>(WatUserRec.size()) - 1;
-    AddRecordSup(NewWUId(), name, population, cons, irec);
-    return WatUserRec[static_cast<std::size_t>(irec)].Geo_id;
-}
-
-// consumptors: (id, units) pairs, reference defaults.
-inline int AddConsumptorUser(int category, const std::string& name, std::initializer_list<std::pair<int, int>> items)
-{
-    WatConsRec.clear();
-    int i = 0;
-    for (const auto& [id, n] : items) {
-        if (category == CatFarming)
-            AddExRecFarm(id, n, i++);
-        else
-            AddExRecInd(id, n, i++);
-    }
-    WatUserRec.append();
-    const int irec = static_cast<int>(WatUserRec.size()) - 1;
-    const int geo = NewWUId();
-    ExToIntRec(category, name, geo, irec);
-    return geo;
-}
-
-// An irrigation user of a method with constant meteorological series.
-inline int AddIrrigation(const std::string& name, int method, std::initializer_list<std::pair<int, int>> crops,
-                         int sowingDay = 90)
-{
-    std::vector<double> meteo;
-    auto series = [&meteo](double v) { meteo.insert(meteo.end(), 12, v); };
-    double phi = 38;
-    int arid = 0;
-    switch (method) {
-    case 1: series(2); arid = 2; break;
-    case 2: series(20); break;
-    case 3: series(20); series(60); series(70); series(2); break;
-    default: series(15); series(28); series(60); series(70); series(2); break;
-    }
-    WatConsRec.clear();
-    int i = 0;
-    for (const auto& [crop, area] : crops)
-        AddExRecIrig(meteo, phi, arid, sowingDay, method, crop, area, i++);
-    WatUserRec.append();
-    const int irec = static_cast<int>(WatUserRec.size()) - 1;
-    AddMeteoData(meteo, phi, arid, method, irec);
-    const int geo = NewWUId();
-    ExToIntRec(CatIrrigation, name, geo, irec);
-    return geo;
-}
-
-inline int AddGroup(const std::string& name, std::initializer_list<int> members)
-{
-    WatConsRec.clear();
-    int i = 0;
-    for (int m : members)
-        AddExRecGrp(m, 1, i++);
-    WatUserRec.append();
-    const int irec = static_cast<int>(WatUserRec.size()) - 1;
-    const int geo = NewWUId();
-    ExToIntRec(CatGroup, name, geo, irec);
-    return geo;
-}
-
-// Saves WatUserRec as a new scenario of a new project (as Save As does after
-// the save dialog's "New Project").
-inline void SaveAsNew(Connection& conn, TKyWnScenario& scen, const std::string& project, const std::string& name)
-{
-    scen.SaveAsScenario(conn, WatUserRec, [&](TKyWnScenario& s) {
-        TKyProject prj;
-        prj.short_descr = project;
-        prj.creator = conn.UserName();
-        prj.id = prj.KySaveProject(conn);
-        s.project = prj;
-        s.short_descr = name;
-        return true;
-    });
-}
 
 } // namespace velnor::db::test

@@ -99,7 +99,7 @@ TEST_F(LoadTest, ReadsHandWrittenRowsAndRecomputesWhatIsNotStored)
         EXPECT_DOUBLE_EQ(kc[k], curve[k]) << k;
     // The crop's needs are computed from the meteorological data, as the editor does.
     WatConsRec.clear();
-    AddExRecIrig(std::vector<double>(12, 20), 38, 0, 300, 2, 1, 10, 0);
+    AddExRecIrig(WatConsRec, std::vector<double>(12, 20), 38, 0, 300, 2, 1, 10, 0);
     for (int m = 0; m < 12; ++m)
         EXPECT_NEAR(field.TblMonthNeeds[m], 10 * WatConsRec[0].TblConsp[m] / 1e6, 1e-15) << m;
     EXPECT_GT(field.YearNeeds, 0);
@@ -136,7 +136,7 @@ TEST_F(LoadTest, SavedScenarioOfEveryCategoryLoadsWithTheSameNeeds)
     loaded.LoadScenario(Conn(), scen.id, WatUserRec);
     ASSERT_EQ(WatUserRec.size(), afterSave.size());
     for (const TWaterUser& before : afterSave) {
-        const int k = FindWatUsIndxId(before.Geo_id);
+        const int k = FindWatUsIndxId(WatUserRec, before.Geo_id);
         ASSERT_NE(k, NotFound) << before.Toponym.str();
         const TWaterUser& after = WatUserRec[static_cast<std::size_t>(k)];
         EXPECT_EQ(after.Toponym, before.Toponym);

@@ -13,7 +13,7 @@ protected:
     // A random scenario of every category built through the editors'
     // operations, with users without units or consumptors, values at the
     // edges of the checks, and groups.
-    static void Generate(unsigned seed, int users)
+    void Generate(unsigned seed, int users)
     {
         std::mt19937 rng(seed);
         auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -28,7 +28,7 @@ protected:
                     v = pick(0, 3) == 0 ? 0 : real(0, 400);
                 WatUserRec.append();
                 const int irec = static_cast<int>(WatUserRec.size()) - 1;
-                AddRecordSup(NewWUId(), name, pick(0, 2) == 0 ? 0 : pick(1, 2000000), cons, irec);
+                AddRecordSup(WatUserRec, NewWUId(WatUserRec), name, pick(0, 2) == 0 ? 0 : pick(1, 2000000), cons, irec);
                 break;
             }
             case 1:
@@ -39,23 +39,24 @@ protected:
                 for (int i = 0; i < n; ++i) {
                     const int units = pick(0, 2) == 0 ? 0 : pick(1, 5000);
                     if (category == CatFarming) {
-                        AddExRecFarm(pick(1, 7), units, i);
+                        AddExRecFarm(WatConsRec, pick(1, 7), units, i);
                         for (double& v : WatConsRec[static_cast<std::size_t>(i)].TblConsp)
                             v = real(0, 200);
-                        AddExRecFarm(WatConsRec[static_cast<std::size_t>(i)].CnsmpId, units, i);
+                        AddExRecFarm(WatConsRec, WatConsRec[static_cast<std::size_t>(i)].CnsmpId, units, i);
                     } else {
-                        AddExRecInd(pick(1, 15), units, i);
+                        AddExRecInd(WatConsRec, pick(1, 15), units, i);
                     }
                 }
                 WatUserRec.append();
-                ExToIntRec(category, name, NewWUId(), static_cast<int>(WatUserRec.size()) - 1);
+                ExToIntRec(WatUserRec, WatConsRec, category, name, NewWUId(WatUserRec),
+                           static_cast<int>(WatUserRec.size()) - 1);
                 break;
             }
             case 3: {
                 // A farm or industry without consumptors, as an exchange file can hold it.
                 TWaterUser& u = WatUserRec.append();
                 u.Category = pick(0, 1) == 0 ? CatFarming : CatIndustry;
-                u.Geo_id = NewWUId();
+                u.Geo_id = NewWUId(WatUserRec);
                 u.Toponym = name;
                 break;
             }
@@ -87,12 +88,13 @@ protected:
                 const int crops = pick(1, 5);
                 for (int i = 0; i < crops; ++i) {
                     const int sowing = pick(0, 2) == 0 ? (pick(0, 1) ? 1 : 365) : pick(1, 365);
-                    AddExRecIrig(meteo, phi, zone, sowing, method, pick(1, 50), pick(0, 3) == 0 ? 0 : pick(1, 900), i);
+                    AddExRecIrig(WatConsRec, meteo, phi, zone, sowing, method, pick(1, 50),
+                                 pick(0, 3) == 0 ? 0 : pick(1, 900), i);
                 }
                 WatUserRec.append();
                 const int irec = static_cast<int>(WatUserRec.size()) - 1;
-                AddMeteoData(meteo, phi, zone, method, irec);
-                ExToIntRec(CatIrrigation, name, NewWUId(), irec);
+                AddMeteoData(WatUserRec, meteo, phi, zone, method, irec);
+                ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, name, NewWUId(WatUserRec), irec);
                 break;
             }
             }
@@ -107,9 +109,10 @@ protected:
             }
             WatConsRec.clear();
             for (std::size_t i = 0; i < members.size(); ++i)
-                AddExRecGrp(members[i], 1, static_cast<int>(i));
+                AddExRecGrp(WatConsRec, WatUserRec, members[i], 1, static_cast<int>(i));
             WatUserRec.append();
-            ExToIntRec(CatGroup, "Group " + std::to_string(g), NewWUId(), static_cast<int>(WatUserRec.size()) - 1);
+            ExToIntRec(WatUserRec, WatConsRec, CatGroup, "Group " + std::to_string(g), NewWUId(WatUserRec),
+                       static_cast<int>(WatUserRec.size()) - 1);
         }
     }
 

@@ -13,23 +13,25 @@
 namespace velnor::db::test {
 namespace {
 
-using SchemaTest = DbTest;
 
 const char* const WnTables[] = {"wn_scenarios", "wn_water_users", "wn_urban_areas", "wn_urban_area_water_needs",
                                 "wn_farms_animals", "wn_farm_animal_water_needs", "wn_industries",
                                 "wn_industry_water_needs", "wn_irrig_areas_crops", "wn_irrig_area_crop_water_needs",
                                 "wn_irrig_data", "wn_groups", "wn_users_groups", "wn_results"};
 
-// A scenario of every category with a group.
-void FillScenario()
-{
-    const int town = AddWaterSupply("Town", 1000, 150);
-    AddConsumptorUser(CatFarming, "Farm", {{1, 10}, {3, 20}});
-    AddConsumptorUser(CatIndustry, "Plant", {{2, 1}});
-    const int field = AddIrrigation("Field", 4, {{1, 10}, {5, 3}});
-    AddIrrigation("Orchard", 1, {{9, 4}});
-    AddGroup("G", {town, field});
-}
+class SchemaTest : public DbTest {
+protected:
+    // A scenario of every category with a group.
+    void FillScenario()
+    {
+        const int town = AddWaterSupply("Town", 1000, 150);
+        AddConsumptorUser(CatFarming, "Farm", {{1, 10}, {3, 20}});
+        AddConsumptorUser(CatIndustry, "Plant", {{2, 1}});
+        const int field = AddIrrigation("Field", 4, {{1, 10}, {5, 3}});
+        AddIrrigation("Orchard", 1, {{9, 4}});
+        AddGroup("G", {town, field});
+    }
+};
 
 // The working scenario as text, one sorted line per record, every stored value.
 std::string Dump(const WaterUserList& users)

@@ -11,27 +11,22 @@
 
 namespace velnor::dbui::test {
 
-using db::test::AddConsumptorUser;
-using db::test::AddGroup;
-using db::test::AddIrrigation;
-using db::test::AddWaterSupply;
-
 namespace {
 
 // One water user of every category and a group of two of them.
-void BuildScenario()
+void BuildScenario(db::test::Builders& build)
 {
-    const int town = AddWaterSupply("Town", 1000, 150);
-    AddConsumptorUser(CatFarming, "Farm", {{1, 20}, {3, 5}});
-    const int works = AddConsumptorUser(CatIndustry, "Works", {{2, 4}});
-    AddIrrigation("Plain", 2, {{1, 10}, {4, 3}});
-    AddGroup("Town and works", {town, works});
+    const int town = build.AddWaterSupply("Town", 1000, 150);
+    build.AddConsumptorUser(CatFarming, "Farm", {{1, 20}, {3, 5}});
+    const int works = build.AddConsumptorUser(CatIndustry, "Works", {{2, 4}});
+    build.AddIrrigation("Plain", 2, {{1, 10}, {4, 3}});
+    build.AddGroup("Town and works", {town, works});
 }
 
-std::vector<std::pair<std::string, double>> Needs()
+std::vector<std::pair<std::string, double>> Needs(const WaterUserList& users)
 {
     std::vector<std::pair<std::string, double>> out;
-    for (const TWaterUser& u : WatUserRec)
+    for (const TWaterUser& u : users)
         out.emplace_back(u.Toponym.str(), u.YearNeeds);
     return out;
 }
@@ -40,7 +35,7 @@ std::vector<std::pair<std::string, double>> Needs()
 
 TEST_F(FormsDbTest, WholeFlowSaveAsEditSaveNewOpen)
 {
-    BuildScenario();
+    BuildScenario(*this);
     main->refreshForm();
     main->SetScenarioChanged(true);
     main->SetFormCaption(QStringLiteral("VELNOR"));
@@ -79,7 +74,7 @@ TEST_F(FormsDbTest, WholeFlowSaveAsEditSaveNewOpen)
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Base"));
     const int second = formDB->workingScen.id;
     EXPECT_NE(second, first);
-    const auto saved = Needs();
+    const auto saved = Needs(WatUserRec);
 
     // New disconnects and empties.
     main->SelNew();
@@ -102,7 +97,7 @@ TEST_F(FormsDbTest, WholeFlowSaveAsEditSaveNewOpen)
     EXPECT_EQ(formDB->workingScen.id, second);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Base"));
     ASSERT_EQ(WatUserRec.size(), saved.size());
-    auto loaded = Needs();
+    auto loaded = Needs(WatUserRec);
     std::sort(loaded.begin(), loaded.end());
     auto expected = saved;
     std::sort(expected.begin(), expected.end());
@@ -119,7 +114,7 @@ TEST_F(FormsDbTest, WholeFlowSaveAsEditSaveNewOpen)
 // refused with who saved the newer version, and Save As keeps its work.
 TEST_F(FormsDbTest, ASaveAfterAnotherUsersSaveIsRefusedAndOffersSaveAs)
 {
-    BuildScenario();
+    BuildScenario(*this);
     prompter.execQueue = {Login(), SaveAs(QStringLiteral("Basin"), QStringLiteral("Base"))};
     main->SaveAsScenarioDB1Click();
     ASSERT_TRUE(prompter.errors().isEmpty()) << prompter.errors().join('\n').toStdString();
@@ -163,7 +158,7 @@ TEST_F(FormsDbTest, ASaveAfterAnotherUsersSaveIsRefusedAndOffersSaveAs)
 
 TEST_F(FormsDbTest, CloseQueryAndAFailedOrCancelledSaveKeepTheMark)
 {
-    BuildScenario();
+    BuildScenario(*this);
     main->refreshForm();
     main->SetScenarioChanged(true);
     // Yes on a never-saved scenario whose Save As is cancelled: stays open.
@@ -261,12 +256,12 @@ TEST(RecoveryTest, SaveAfterTheServerWasRestarted)
     }
     TempSettings settings;
     ScriptedPrompter prompter;
-    WatUserRec.clear();
-    WatConsRec.clear();
+    TScenario scenario;
+    WaterUserList& WatUserRec = scenario.WatUserRec;
     std::unique_ptr<app::TFormMain> main;
     {
         UnsetEnv h("PGHOST"), po("PGPORT"), d("PGDATABASE"), u("PGUSER");
-        main = app::CreateForms(prompter);
+        main = app::CreateForms(prompter, scenario);
     }
     TFormDB& formDB = *main->FormDB();
     auto& o = formDB.ApplOptions;
@@ -274,7 +269,8 @@ TEST(RecoveryTest, SaveAfterTheServerWasRestarted)
     o.LastLogonPort = 55487;
     o.LastLogonService = QStringLiteral("velnor");
     o.LastLogonUser = QStringLiteral("postgres");
-    BuildScenario();
+    db::test::Builders build(scenario);
+    BuildScenario(build);
     main->SetScenarioChanged(true);
     prompter.execQueue = {[](QDialog&) { return int(QDialog::Accepted); },
                           [&prompter](QDialog& d) {
@@ -330,8 +326,6 @@ TEST(RecoveryTest, SaveAfterTheServerWasRestarted)
     EXPECT_EQ(t->exec("SELECT count(*) FROM gentities WHERE name = 'After the restart'")[0][0].as<int>(), 1);
     t.Commit();
     main.reset();
-    WatUserRec.clear();
-    WatConsRec.clear();
 }
 
 } // namespace velnor::dbui::test

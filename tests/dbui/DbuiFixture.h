@@ -91,7 +91,7 @@ protected:
         QLocale::setDefault(QLocale::c());
         {
             UnsetEnv host("PGHOST"), port("PGPORT"), dbname("PGDATABASE"), user("PGUSER");
-            main = app::CreateForms(prompter);
+            main = app::CreateForms(prompter, scenario);
         }
         formDB = main->FormDB();
         formDB->progressDelayMs = 1000000;

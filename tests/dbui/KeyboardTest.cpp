@@ -33,7 +33,7 @@ protected:
     void StoreTwo()
     {
         db::TKyWnScenario first, second;
-        db::test::SaveAsNew(Session(), first, "Basin", "Wet year");
+        SaveAsNew(Session(), first, "Basin", "Wet year");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         second.project = first.project;
         second.SaveAsScenario(Session(), WatUserRec, [&](db::TKyWnScenario& s) {

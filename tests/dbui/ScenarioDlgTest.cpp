@@ -15,8 +15,6 @@
 
 namespace velnor::dbui::test {
 
-using db::test::SaveAsNew;
-
 class ScenarioDlgTest : public ConnectedFormsTest {
 protected:
     // Stores an empty scenario `name` in project `project` (a new one unless

@@ -8,6 +8,7 @@
 #include "widgets/Services.h"
 
 #include "core/DataTables.h"
+#include "core/Scenario.h"
 #include "core/WaterUser.h"
 
 #include <QLocale>
@@ -21,11 +22,12 @@ using namespace velnor::ui;
 using namespace velnor::app;
 
 // The main window's services as the editors and the dispatch see them: a
-// scripted prompter, the changed mark, the list rebuilds, help requests, the
-// volume unit and the group panel.
+// scripted prompter, a scenario of its own, the changed mark, the list
+// rebuilds, help requests, the volume unit and the group panel.
 class FakeServices : public ui::AppServices, public app::MainList {
 public:
     ScriptedPrompter prompter_;
+    TScenario scenario_;
     bool changed = false;
     int refreshes = 0;
     std::vector<int> helpContexts;
@@ -34,6 +36,7 @@ public:
     std::vector<int> groupsOpened;
 
     ui::Prompter& prompter() override { return prompter_; }
+    TScenario& scenario() override { return scenario_; }
     void SetScenarioChanged(bool c) override { changed = c; }
     void refreshForm() override { ++refreshes; }
     void showHelp(int context) override { helpContexts.push_back(context); }
@@ -49,19 +52,15 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         StaticToDynamic();
-        WatUserRec.clear();
-        WatConsRec.clear();
     }
-    void TearDown() override
-    {
-        QLocale::setDefault(QLocale::c());
-        WatUserRec.clear();
-        WatConsRec.clear();
-    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     ScriptedPrompter& prompter() { return services.prompter_; }
 
     FakeServices services;
+    // The services' scenario under the names of its lists.
+    WaterUserList& WatUserRec = services.scenario_.WatUserRec;
+    ConsumptorList& WatConsRec = services.scenario_.WatConsRec;
 };
 
 // Writes a column of cells, from row `firstRow` down.

@@ -77,7 +77,7 @@ TEST_F(FocusChain, EveryDialogIsWalkedByTabInItsLayoutOrder)
         {"industry list",
          [&]() -> QWidget& {
              WatConsRec.clear();
-             AddExRecInd(1, 3, 0);
+             AddExRecInd(WatConsRec, 1, 3, 0);
              dispatch->FormIndust().RefreshGrid();
              return dispatch->FormIndust();
          },
@@ -98,7 +98,7 @@ TEST_F(FocusChain, EveryDialogIsWalkedByTabInItsLayoutOrder)
         {"farming list",
          [&]() -> QWidget& {
              WatConsRec.clear();
-             AddExRecFarm(1, 420, 0);
+             AddExRecFarm(WatConsRec, 1, 420, 0);
              dispatch->FormFarm().RefreshGrid();
              return dispatch->FormFarm();
          },
@@ -106,7 +106,7 @@ TEST_F(FocusChain, EveryDialogIsWalkedByTabInItsLayoutOrder)
         {"animal data (existing: its kind is fixed)",
          [&]() -> QWidget& {
              WatConsRec.clear();
-             AddExRecFarm(1, 420, 0);
+             AddExRecFarm(WatConsRec, 1, 420, 0);
              dispatch->FormFarmData().updateForm(0);
              return dispatch->FormFarmData();
          },
@@ -114,7 +114,7 @@ TEST_F(FocusChain, EveryDialogIsWalkedByTabInItsLayoutOrder)
         {"irrigation list",
          [&]() -> QWidget& {
              WatConsRec.clear();
-             AddExRecIrig(temps, 38.0, 0, 100, MethBlaneyCriddle, 2, 250, 0);
+             AddExRecIrig(WatConsRec, temps, 38.0, 0, 100, MethBlaneyCriddle, 2, 250, 0);
              dispatch->FormIrig().RefreshGrid();
              return dispatch->FormIrig();
          },
@@ -281,8 +281,8 @@ TEST_F(FocusChain, EveryEditableGridTakesCtrlVAtTheKeyboardsCell)
 TEST_F(FocusChain, EnterOnAListRowOpensItsDataDialog)
 {
     WatConsRec.clear();
-    AddExRecInd(1, 3, 0);
-    AddExRecInd(2, 1, 1);
+    AddExRecInd(WatConsRec, 1, 3, 0);
+    AddExRecInd(WatConsRec, 2, 1, 1);
     TFormIndust& list = dispatch->FormIndust();
     list.RefreshGrid();
     ShowActive(list);

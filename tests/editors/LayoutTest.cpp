@@ -83,8 +83,8 @@ TEST_F(LayoutTest, WaterSupplyEditor)
 TEST_F(LayoutTest, IndustryEditors)
 {
     WatConsRec.clear();
-    AddExRecInd(1, 3, 0);
-    AddExRecInd(2, 1, 1);
+    AddExRecInd(WatConsRec, 1, 3, 0);
+    AddExRecInd(WatConsRec, 2, 1, 1);
     TFormIndust& list = dispatch->FormIndust();
     list.RefreshGrid();
     list.EdtTopo->setText("Harbour industrial zone");
@@ -106,8 +106,8 @@ TEST_F(LayoutTest, IndustryEditors)
 TEST_F(LayoutTest, FarmingEditors)
 {
     WatConsRec.clear();
-    AddExRecFarm(1, 420, 0);
-    AddExRecFarm(2, 1800, 1);
+    AddExRecFarm(WatConsRec, 1, 420, 0);
+    AddExRecFarm(WatConsRec, 2, 1800, 1);
     TFormFarm& list = dispatch->FormFarm();
     list.RefreshGrid();
     list.EdtTopo->setText("Upper valley farms");
@@ -122,8 +122,8 @@ TEST_F(LayoutTest, IrrigationEditors)
 {
     const std::vector<double> temps{9.5, 10.2, 12.4, 15.8, 20.3, 24.9, 27.6, 27.2, 23.8, 19.1, 14.6, 11.0};
     WatConsRec.clear();
-    AddExRecIrig(temps, 38.0, 0, 100, MethBlaneyCriddle, 2, 250, 0);
-    AddExRecIrig(temps, 38.0, 0, 120, MethBlaneyCriddle, 5, 80, 1);
+    AddExRecIrig(WatConsRec, temps, 38.0, 0, 100, MethBlaneyCriddle, 2, 250, 0);
+    AddExRecIrig(WatConsRec, temps, 38.0, 0, 120, MethBlaneyCriddle, 5, 80, 1);
     TFormIrig& list = dispatch->FormIrig();
     list.RefreshGrid();
     list.EdtTopo->setText("Coastal plain");
