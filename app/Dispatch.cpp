@@ -152,8 +152,10 @@ void TEditDispatch::EditConsumptorUser(int category, int recordNr)
     const TWaterUser before = user;
     form.GetRecData(recordNr);
     if (services_.prompter().exec(form) != QDialog::Accepted) {
-        if (category == CatIrrigation)
-            RestoreMeteoData(before, users[static_cast<std::size_t>(recordNr)]);
+        if (category == CatIrrigation) {
+            const auto stored = users.edit(static_cast<std::size_t>(recordNr));
+            RestoreMeteoData(before, *stored);
+        }
         return;
     }
     Guarded(services_, &form, [this, &form, &scenario, category, recordNr] {

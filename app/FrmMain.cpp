@@ -499,7 +499,7 @@ void TFormMain::mnDeleteClick()
     std::vector<int> ids;
     for (int r = sel.Bottom; r >= std::max(sel.Top, 1); --r)
         if (std::size_t(r - 1) < users.size())
-            ids.push_back(std::as_const(users)[std::size_t(r - 1)].Geo_id);
+            ids.push_back(users[std::size_t(r - 1)].Geo_id);
     for (int id : ids) {
         const int index = FindWatUsIndxId(users, id);
         if (index == NotFound)

@@ -181,7 +181,7 @@ void TFormMain::ToolBtnEnterClick()
     }
     const std::string name = ui::ToModel(grpName_->text());
     try {
-        users[std::size_t(selectedRec_)].Toponym = name;
+        users.edit(std::size_t(selectedRec_))->Toponym = name;
         ExToIntRec(users, scenario_.WatConsRec, CatGroup, name, id, selectedRec_);
     } catch (...) {
         // A new group that could not be stored leaves no empty record behind.

@@ -74,7 +74,8 @@ inline void ListScenario(WaterUserList& WatUserRec, int users, bool consumptors)
     WatUserRec.clear();
     WatUserRec.reserve(std::size_t(users));
     for (int i = 0; i < users; ++i) {
-        TWaterUser& u = WatUserRec.append();
+        const auto added = WatUserRec.append();
+        TWaterUser& u = *added;
         u.Category = (i % 10 == 9) ? CatGroup : 1 + i % 4;
         u.Geo_id = (i % 1000 == 999) ? i : i + 1;
         u.Toponym = "Water user " + std::to_string(i + 1);

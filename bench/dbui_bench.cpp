@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     }
     const QList<qint64> saveAsUpdates = formDB.progressUpdates();
     // An edit, then Save: a new version, the previous one cleared.
-    WatUserRec[0].Toponym = "Edited";
+    WatUserRec.edit(0)->Toponym = "Edited";
     main->SetScenarioChanged(true);
     t0 = std::chrono::steady_clock::now();
     main->SelSave();

@@ -455,13 +455,11 @@ WaterUserList CutToExchangeFile(const WaterUserList& users)
     }
     // The batch summed every group afresh; the others keep their stored totals.
     for (std::size_t i = 0; i < work.size(); ++i) {
-        const TWaterUser& w = std::as_const(work)[i];
+        const TWaterUser& w = work[i];
         if (w.Category != CatGroup || recomputed.count(w.Geo_id))
             continue;
         const TWaterUser& stored = users[static_cast<std::size_t>(FindWatUsIndxId(users, w.Geo_id))];
-        TWaterUser& group = work.needsOf(i);
-        group.YearNeeds = stored.YearNeeds;
-        group.TblMonthNeeds = stored.TblMonthNeeds;
+        work.setNeeds(i, stored.YearNeeds, stored.TblMonthNeeds);
     }
     return work;
 }

@@ -15,11 +15,18 @@ namespace {
 
 constexpr double MmTimes1000m2PerHm3 = 1e6; // 1 mm on 1000 m2 is 1 m3
 
-TWaterUser& UserAt(WaterUserList& users, int irec)
+const TWaterUser& UserAt(const WaterUserList& users, int irec)
 {
     if (irec < 0 || static_cast<std::size_t>(irec) >= users.size())
         throw VelnorError("List index out of bounds (" + std::to_string(irec) + ")");
     return users[static_cast<std::size_t>(irec)];
+}
+
+// Record irec of the list, open for changing.
+WaterUserList::Edit EditAt(WaterUserList& users, int irec)
+{
+    UserAt(users, irec);
+    return users.edit(static_cast<std::size_t>(irec));
 }
 
 // Grows `cons` to reach irec; tells whether entry irec was created.
@@ -191,16 +198,18 @@ int MeteoSeriesCount(int method)
 void AddRecordSup(WaterUserList& users, int geo_id, std::string_view Toponym, int population,
                   const Months& TblConsumpt, int irec)
 {
-    TWaterUser& user = UserAt(users, irec);
-    user.Category = CatWaterSupply;
-    user.Geo_id = geo_id;
-    user.Toponym = Toponym;
-    user.UnitsNum = population;
-    user.YearNeeds = 0;
-    for (std::size_t m = 0; m < 12; ++m) {
-        user.TblConsumpt[m] = TblConsumpt[m];
-        user.TblMonthNeeds[m] = MonthNeedHm3(CatWaterSupply, population * TblConsumpt[m]);
-        user.YearNeeds += user.TblMonthNeeds[m];
+    {
+        const auto user = EditAt(users, irec);
+        user->Category = CatWaterSupply;
+        user->Geo_id = geo_id;
+        user->Toponym = Toponym;
+        user->UnitsNum = population;
+        user->YearNeeds = 0;
+        for (std::size_t m = 0; m < 12; ++m) {
+            user->TblConsumpt[m] = TblConsumpt[m];
+            user->TblMonthNeeds[m] = MonthNeedHm3(CatWaterSupply, population * TblConsumpt[m]);
+            user->YearNeeds += user->TblMonthNeeds[m];
+        }
     }
     RefreshGroups(users);
 }
@@ -312,7 +321,8 @@ void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, i
 void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
                   int lrec)
 {
-    TWaterUser& user = UserAt(users, lrec);
+    const auto edit = EditAt(users, lrec);
+    TWaterUser& user = *edit;
     if (MeteoSeriesCount(method) == 0)
         return;
     RequireSeries(TblMeteoData, method);
@@ -378,7 +388,7 @@ void StoreConsumptors(WaterUserList& users, Cons&& cons, int idwatus, std::strin
         DelEmptyGrp(users);
         return;
     }
-    TWaterUser& user = UserAt(users, wurec);
+    UserAt(users, wurec);
     const double k = static_cast<double>(cons.size());
     long long U = 0;
     double Y = 0;
@@ -394,24 +404,28 @@ void StoreConsumptors(WaterUserList& users, Cons&& cons, int idwatus, std::strin
         throw InputError("The units of the water user add up to " + std::to_string(U) + ", more than " +
                          std::to_string(std::numeric_limits<int>::max()));
 
-    user.Category = idwatus;
-    user.Geo_id = geo_id;
-    user.Toponym = Toponym;
-    if constexpr (std::is_rvalue_reference_v<Cons&&>) {
-        user.WatConsRec = std::move(cons);
-        for (TWaterConsumptor& c : user.WatConsRec)
-            c.TblKc[7] = 0; // as a copy leaves it
-    } else {
-        user.WatConsRec.resize(cons.size());
-        CopyArrayWatConsRec(cons, user.WatConsRec);
+    {
+        const auto edit = users.edit(static_cast<std::size_t>(wurec));
+        TWaterUser& user = *edit;
+        user.Category = idwatus;
+        user.Geo_id = geo_id;
+        user.Toponym = Toponym;
+        if constexpr (std::is_rvalue_reference_v<Cons&&>) {
+            user.WatConsRec = std::move(cons);
+            for (TWaterConsumptor& c : user.WatConsRec)
+                c.TblKc[7] = 0; // as a copy leaves it
+        } else {
+            user.WatConsRec.resize(cons.size());
+            CopyArrayWatConsRec(cons, user.WatConsRec);
+        }
+        for (std::size_t m = 0; m < 12; ++m) {
+            // Without units there is no mean value per unit.
+            user.TblConsumpt[m] = U == 0 ? 0.0 : T[m] / k / static_cast<double>(U);
+            user.TblMonthNeeds[m] = MonthNeedHm3(idwatus, T[m]);
+        }
+        user.UnitsNum = static_cast<int>(U);
+        user.YearNeeds = Y;
     }
-    for (std::size_t m = 0; m < 12; ++m) {
-        // Without units there is no mean value per unit.
-        user.TblConsumpt[m] = U == 0 ? 0.0 : T[m] / k / static_cast<double>(U);
-        user.TblMonthNeeds[m] = MonthNeedHm3(idwatus, T[m]);
-    }
-    user.UnitsNum = static_cast<int>(U);
-    user.YearNeeds = Y;
     RefreshGroups(users);
 }
 
@@ -442,22 +456,22 @@ GroupRefreshBatch::~GroupRefreshBatch()
 
 void RefreshYrNeeds(WaterUserList& users)
 {
-    const WaterUserList& view = users;
-    for (std::size_t i = 0; i < view.size(); ++i) {
-        if (view[i].Category != CatGroup)
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        const TWaterUser& group = users[i];
+        if (group.Category != CatGroup)
             continue;
-        TWaterUser& group = users.needsOf(i);
-        group.YearNeeds = 0;
-        group.TblMonthNeeds = {};
+        double year = 0;
+        Months months{};
         for (const TWaterConsumptor& member : group.WatConsRec) {
-            const int at = view.findLast(member.CnsmpId);
+            const int at = users.findLast(member.CnsmpId);
             if (at < 0)
                 continue;
-            const TWaterUser& source = view[static_cast<std::size_t>(at)];
-            group.YearNeeds += source.YearNeeds;
+            const TWaterUser& source = users[static_cast<std::size_t>(at)];
+            year += source.YearNeeds;
             for (std::size_t m = 0; m < 12; ++m)
-                group.TblMonthNeeds[m] += source.TblMonthNeeds[m];
+                months[m] += source.TblMonthNeeds[m];
         }
+        users.setNeeds(i, year, months);
     }
 }
 

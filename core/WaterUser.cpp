@@ -3,7 +3,9 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace velnor {
@@ -20,6 +22,7 @@ WaterUserList::WaterUserList(const WaterUserList& other)
 WaterUserList& WaterUserList::operator=(const WaterUserList& other)
 {
     if (this != &other) {
+        requireNoneOpen("replaced");
         WaterUserList copy(other);
         *this = std::move(copy);
     }
@@ -35,6 +38,7 @@ WaterUserList& WaterUserList::operator=(WaterUserList&& other) noexcept
 {
     if (this == &other)
         return *this;
+    assert(open_.empty() && other.open_.empty());
     items_ = std::move(other.items_);
     gaps_ = other.gaps_;
     seenId_ = std::move(other.seenId_);
@@ -53,7 +57,27 @@ WaterUserList& WaterUserList::operator=(WaterUserList&& other) noexcept
     return *this;
 }
 
-TWaterUser& WaterUserList::append(TWaterUser user)
+WaterUserList::Edit::Edit(const WaterUserList& list, std::size_t slot) : list_(list), user_(*list.items_[slot])
+{
+    list_.open_.emplace_back(&user_, slot);
+}
+
+WaterUserList::Edit::~Edit()
+{
+    // The latest opened is usually the first closed.
+    auto& open = list_.open_;
+    for (auto it = open.end(); it != open.begin();) {
+        --it;
+        if (it->first == &user_) {
+            const std::size_t slot = it->second;
+            open.erase(it);
+            list_.markWritten(slot);
+            return;
+        }
+    }
+}
+
+WaterUserList::Edit WaterUserList::append(TWaterUser user)
 {
     sync();
     if (items_.size() + 1 >= liveTree_.size()) {
@@ -71,14 +95,15 @@ TWaterUser& WaterUserList::append(TWaterUser user)
     noteId(added.Geo_id, slot);
     if (added.Category == CatGroup)
         groupsStale_ = true;
-    markWritten(slot);
-    return *items_.back();
+    return Edit(*this, slot);
 }
 
 void WaterUserList::erase(std::size_t i)
 {
     sync();
     const std::size_t s = slotAt(i);
+    if (isOpen(items_[s].get()))
+        throw std::logic_error("A water user open for changing cannot be deleted");
     forgetId(seenId_[s], s);
     countLive(s, -1);
     if (seenCat_[s] == CatGroup && !groupsStale_) {
@@ -102,6 +127,7 @@ void WaterUserList::erase(std::size_t i)
 
 void WaterUserList::resize(std::size_t n)
 {
+    requireNoneOpen("resized");
     squeeze();
     if (n < items_.size()) {
         items_.resize(n);
@@ -127,6 +153,7 @@ void WaterUserList::reserve(std::size_t n)
 
 void WaterUserList::clear() noexcept
 {
+    assert(open_.empty());
     items_.clear();
     gaps_ = 0;
     seenId_.clear();
@@ -141,6 +168,13 @@ void WaterUserList::clear() noexcept
     holders_.clear();
     emptyGroups_.clear();
     groupsStale_ = false;
+}
+
+void WaterUserList::setNeeds(std::size_t i, double yearNeeds, const Months& monthNeeds)
+{
+    TWaterUser& user = *items_[slotAt(i)];
+    user.YearNeeds = yearNeeds;
+    user.TblMonthNeeds = monthNeeds;
 }
 
 int WaterUserList::largestId() const
@@ -171,15 +205,15 @@ int WaterUserList::findLast(int id) const
     return it == lastAt_.end() ? -1 : positionOfSlot(it->second);
 }
 
-std::vector<TWaterUser*> WaterUserList::groupsHolding(int id) const
+std::vector<const TWaterUser*> WaterUserList::groupsHolding(int id) const
 {
     sync();
     if (groupsStale_)
         rebuildGroups();
-    std::vector<TWaterUser*> groups;
+    std::vector<const TWaterUser*> groups;
     const auto it = holders_.find(id);
     if (it != holders_.end())
-        for (TWaterUser* g : it->second)
+        for (const TWaterUser* g : it->second)
             if (std::find(groups.begin(), groups.end(), g) == groups.end())
                 groups.push_back(g);
     return groups;
@@ -196,10 +230,17 @@ void WaterUserList::eraseWithMembership(std::size_t i)
     const Months goneMonths = gone.TblMonthNeeds;
     erase(i);
 
-    const std::vector<TWaterUser*> groups = groupsHolding(goneId);
-    if (groups.empty())
+    sync();
+    if (groupsStale_)
+        rebuildGroups();
+    const auto found = holders_.find(goneId);
+    if (found == holders_.end())
         return;
-    std::vector<TWaterUser*>& holders = holders_[goneId];
+    std::vector<TWaterUser*> groups;
+    for (TWaterUser* g : found->second)
+        if (std::find(groups.begin(), groups.end(), g) == groups.end())
+            groups.push_back(g);
+    std::vector<TWaterUser*>& holders = found->second;
     for (TWaterUser* group : groups) {
         auto& members = group->WatConsRec;
         const auto member = std::find_if(members.begin(), members.end(),
@@ -271,22 +312,29 @@ void WaterUserList::markWritten(std::size_t slot) const
     }
 }
 
+void WaterUserList::look(std::size_t s) const
+{
+    const TWaterUser& user = *items_[s];
+    if (user.Geo_id != seenId_[s]) {
+        forgetId(seenId_[s], s);
+        noteId(user.Geo_id, s);
+        seenId_[s] = user.Geo_id;
+    }
+    // The members of a group changed through a handle are not known.
+    if (seenCat_[s] == CatGroup || user.Category == CatGroup)
+        groupsStale_ = true;
+    seenCat_[s] = user.Category;
+}
+
 void WaterUserList::sync() const
 {
     for (const std::size_t s : writtenList_) {
         written_[s] = 0;
-        const TWaterUser& user = *items_[s];
-        if (user.Geo_id != seenId_[s]) {
-            forgetId(seenId_[s], s);
-            noteId(user.Geo_id, s);
-            seenId_[s] = user.Geo_id;
-        }
-        // The members of a group written through a reference are not known.
-        if (seenCat_[s] == CatGroup || user.Category == CatGroup)
-            groupsStale_ = true;
-        seenCat_[s] = user.Category;
+        look(s);
     }
     writtenList_.clear();
+    for (const auto& [user, slot] : open_)
+        look(slot);
 }
 
 // Moves the records over the gaps, keeping their order, and renumbers the slots.
@@ -300,6 +348,9 @@ void WaterUserList::squeeze() const
         if (!items_[s])
             continue;
         if (to != s) {
+            for (auto& entry : open_)
+                if (entry.second == s)
+                    entry.second = to;
             items_[to] = std::move(items_[s]);
             seenId_[to] = seenId_[s];
             seenCat_[to] = seenCat_[s];
@@ -415,6 +466,18 @@ void WaterUserList::dropMembers(const TWaterUser& group) const
     }
 }
 
+bool WaterUserList::isOpen(const TWaterUser* user) const
+{
+    return std::any_of(open_.begin(), open_.end(), [user](const auto& entry) { return entry.first == user; });
+}
+
+void WaterUserList::requireNoneOpen(const char* what) const
+{
+    if (!open_.empty())
+        throw std::logic_error(std::string("A list of water users cannot be ") + what +
+                               " while one of them is open for changing");
+}
+
 int WaterUserList::positionOf(const TWaterUser* user) const
 {
     for (std::size_t s = 0; s < items_.size(); ++s)
@@ -459,8 +522,10 @@ void CopyArrayWatUserRec(const WaterUserList& from, WaterUserList& to)
         return;
     if (from.size() != to.size())
         throw VelnorError("CopyArrayWatUserRec <> Lengths");
-    for (std::size_t i = 0; i < from.size(); ++i)
-        CopyWatUserRec(from[i], to[i]);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const auto user = to.edit(i);
+        CopyWatUserRec(from[i], *user);
+    }
 }
 
 void CopyArrayWatConsRec(const ConsumptorList& from, ConsumptorList& to)

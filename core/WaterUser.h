@@ -72,59 +72,67 @@ struct TWaterUser : TWaterUserFields {
 //
 // The list keeps an index of its identifiers (the count of each, the last
 // slot of each, and which groups hold which member) so that the largest
-// identifier and lookups by identifier do not scan it. A record handed out for
-// writing (operator[], back(), append(), a mutable iterator) is looked at again
-// at the next lookup, so changes made through the reference before that lookup
-// are seen; keep no reference to change a record's Geo_id, Category or members
-// after a lookup. As with a vector, deleting invalidates iterators.
+// identifier and lookups by identifier do not scan it. Reading is const: an
+// index, an iterator or back() give a const record. A record changes only
+// through edit(i) (or the handle append() returns), and every change made
+// through the handle, its Geo_id, Category or members included, counts for the
+// lookups made while it is open and after it closes. The handle cannot be
+// copied, and a reference taken from it cannot outlive the statement that
+// opened it. As with a vector, deleting invalidates iterators.
 class WaterUserList {
     using Storage = std::vector<std::unique_ptr<TWaterUser>>;
 
 public:
-    template <bool Const>
-    class Iter {
-        using Base = std::conditional_t<Const, Storage::const_iterator, Storage::iterator>;
-        using Owner = std::conditional_t<Const, const WaterUserList, WaterUserList>;
-
+    class const_iterator {
     public:
         using iterator_category = std::random_access_iterator_tag;
         using value_type = TWaterUser;
         using difference_type = std::ptrdiff_t;
-        using reference = std::conditional_t<Const, const TWaterUser&, TWaterUser&>;
-        using pointer = std::conditional_t<Const, const TWaterUser*, TWaterUser*>;
+        using reference = const TWaterUser&;
+        using pointer = const TWaterUser*;
 
-        Iter() = default;
-        Iter(Owner* owner, Base it) : owner_(owner), it_(it) {}
-        reference operator*() const { return *touch(it_); }
-        pointer operator->() const { return touch(it_); }
-        reference operator[](difference_type n) const { return *touch(it_ + n); }
-        Iter& operator++() { ++it_; return *this; }
-        Iter operator++(int) { Iter t = *this; ++it_; return t; }
-        Iter& operator--() { --it_; return *this; }
-        Iter operator--(int) { Iter t = *this; --it_; return t; }
-        Iter& operator+=(difference_type n) { it_ += n; return *this; }
-        Iter& operator-=(difference_type n) { it_ -= n; return *this; }
-        friend Iter operator+(Iter a, difference_type n) { return a += n; }
-        friend Iter operator+(difference_type n, Iter a) { return a += n; }
-        friend Iter operator-(Iter a, difference_type n) { return a -= n; }
-        friend difference_type operator-(const Iter& a, const Iter& b) { return a.it_ - b.it_; }
-        friend bool operator==(const Iter& a, const Iter& b) { return a.it_ == b.it_; }
-        friend auto operator<=>(const Iter& a, const Iter& b) { return a.it_ <=> b.it_; }
+        const_iterator() = default;
+        explicit const_iterator(Storage::const_iterator it) : it_(it) {}
+        reference operator*() const { return **it_; }
+        pointer operator->() const { return it_->get(); }
+        reference operator[](difference_type n) const { return *it_[n]; }
+        const_iterator& operator++() { ++it_; return *this; }
+        const_iterator operator++(int) { const_iterator t = *this; ++it_; return t; }
+        const_iterator& operator--() { --it_; return *this; }
+        const_iterator operator--(int) { const_iterator t = *this; --it_; return t; }
+        const_iterator& operator+=(difference_type n) { it_ += n; return *this; }
+        const_iterator& operator-=(difference_type n) { it_ -= n; return *this; }
+        friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+        friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+        friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.it_ - b.it_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.it_ == b.it_; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.it_ <=> b.it_; }
 
     private:
         // Iterators are handed out on a storage without gaps, so a slot is a position.
-        pointer touch(Base at) const
-        {
-            if constexpr (!Const)
-                owner_->markWritten(static_cast<std::size_t>(at - owner_->items_.begin()));
-            return at->get();
-        }
-
-        Owner* owner_ = nullptr;
-        Base it_{};
+        Storage::const_iterator it_{};
     };
-    using iterator = Iter<false>;
-    using const_iterator = Iter<true>;
+    using iterator = const_iterator;
+
+    // A record open for changing, until the handle goes out of scope.
+    class Edit {
+    public:
+        Edit(const Edit&) = delete;
+        Edit& operator=(const Edit&) = delete;
+        ~Edit();
+        TWaterUser& operator*() const& { return user_; }
+        // A reference to the record must not outlive its handle.
+        TWaterUser& operator*() const&& = delete;
+        TWaterUser* operator->() const { return &user_; }
+
+    private:
+        friend class WaterUserList;
+        Edit(const WaterUserList& list, std::size_t slot);
+
+        const WaterUserList& list_;
+        TWaterUser& user_;
+    };
 
     WaterUserList() = default;
     WaterUserList(const WaterUserList& other);
@@ -134,38 +142,31 @@ public:
 
     std::size_t size() const noexcept { return items_.size() - gaps_; }
     bool empty() const noexcept { return size() == 0; }
-    TWaterUser& operator[](std::size_t i)
-    {
-        const std::size_t s = slotAt(i);
-        markWritten(s);
-        return *items_[s];
-    }
     const TWaterUser& operator[](std::size_t i) const { return *items_[slotAt(i)]; }
-    TWaterUser& back() { return (*this)[size() - 1]; }
     const TWaterUser& back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { squeeze(); return const_iterator(items_.cbegin()); }
+    const_iterator end() const { squeeze(); return const_iterator(items_.cend()); }
 
-    iterator begin() { squeeze(); return iterator(this, items_.begin()); }
-    iterator end() { squeeze(); return iterator(this, items_.end()); }
-    const_iterator begin() const { squeeze(); return const_iterator(this, items_.begin()); }
-    const_iterator end() const { squeeze(); return const_iterator(this, items_.end()); }
-
-    // Appends a record (an empty one by default) and returns it.
-    TWaterUser& append(TWaterUser user = {});
+    // Record i, open for changing.
+    Edit edit(std::size_t i) { return Edit(*this, slotAt(i)); }
+    // Appends a record (an empty one by default) and opens it.
+    Edit append(TWaterUser user = {});
+    // Deletes record i, which must not be open.
     void erase(std::size_t i);
-    // New entries are empty records; entries past n are released.
+    // New entries are empty records; entries past n are released. No record may be open.
     void resize(std::size_t n);
     void reserve(std::size_t n);
     void clear() noexcept;
 
-    // Record i for changing its needs only: not its Geo_id, Category or members.
-    TWaterUser& needsOf(std::size_t i) { return *items_[slotAt(i)]; }
+    // Sets the needs of record i, and nothing else of it.
+    void setNeeds(std::size_t i, double yearNeeds, const Months& monthNeeds);
 
     // The largest Geo_id in use, or 0 when there is none (or all are below 0).
     int largestId() const;
     // Position of the last record with this Geo_id; -1 if none.
     int findLast(int id) const;
     // The groups holding member `id`, once per holding group; empty when none.
-    std::vector<TWaterUser*> groupsHolding(int id) const;
+    std::vector<const TWaterUser*> groupsHolding(int id) const;
     // Deletes record i and takes it out of the groups that hold it, lowering their
     // totals by its needs. Groups left empty are remembered for takeEmptyGroup().
     void eraseWithMembership(std::size_t i);
@@ -182,6 +183,8 @@ private:
     // Adds `change` to the count of records in `slot` (a record comes or goes).
     void countLive(std::size_t slot, int change) const;
     void markWritten(std::size_t slot) const;
+    // Takes in the identifier, category and membership of the record in `slot`.
+    void look(std::size_t slot) const;
     void sync() const;
     void squeeze() const;
     void rebuildIndex() const;
@@ -192,6 +195,9 @@ private:
     void addMembers(const TWaterUser& group) const;
     void dropMembers(const TWaterUser& group) const;
     int positionOf(const TWaterUser* user) const;
+    bool isOpen(const TWaterUser* user) const;
+    // Refuses a change of the storage while a record is open.
+    void requireNoneOpen(const char* what) const;
 
     // The records by slot; a deleted record leaves a null slot (a gap) until the
     // next squeeze. Squeezing moves pointers only, so it is allowed on a const list.
@@ -200,9 +206,12 @@ private:
     // The Geo_id and Category of every slot as last looked at.
     mutable std::vector<int> seenId_;
     mutable std::vector<int> seenCat_;
-    // Slots handed out for writing since the last look.
+    // Slots changed since the last look.
     mutable std::vector<char> written_;
     mutable std::vector<std::size_t> writtenList_;
+    // The records open for changing (Edit handles) and their slots: looked at
+    // again at every lookup while they are open.
+    mutable std::vector<std::pair<const TWaterUser*, std::size_t>> open_;
     // Count of every identifier, for the largest.
     mutable std::map<int, int> idCount_;
     // Fenwick tree (1-based) over the slots: 1 for a record, 0 for a gap or a

@@ -464,7 +464,8 @@ void CheckStoredInputs(Connection& conn, WaterUserList& users, const LookupTable
     for (std::size_t j = 0; j < users.size(); ++j) {
         if ((j & 1023) == 0)
             conn.Tick();
-        TWaterUser& u = users.needsOf(j);
+        const auto edit = users.edit(j);
+        TWaterUser& u = *edit;
         if (u.Category != CatWaterSupply) {
             long long units = 0;
             for (const TWaterConsumptor& c : u.WatConsRec)
@@ -490,7 +491,7 @@ WaterUserList AssembleNeeds(Connection& conn, StoredScenario stored, const Looku
         for (std::size_t j = 0; j < users.size(); ++j) {
             if ((j & 255) == 0)
                 conn.Tick();
-            const TWaterUser& u = std::as_const(users)[j];
+            const TWaterUser& u = users[j];
             const int irec = static_cast<int>(j);
             ForUser(u, [&] {
                 const std::string toponym = u.Toponym.str();
@@ -521,7 +522,7 @@ WaterUserList AssembleNeeds(Connection& conn, StoredScenario stored, const Looku
         for (StoredGroup& g : stored.groups) {
             if (g.members.empty())
                 continue; // no member, or every member in another scenario: not loaded
-            TWaterUser& grp = users.append();
+            TWaterUser grp;
             grp.Category = CatGroup;
             grp.Geo_id = g.id;
             grp.Toponym = g.name;
@@ -532,6 +533,7 @@ WaterUserList AssembleNeeds(Connection& conn, StoredScenario stored, const Looku
                 grp.WatConsRec.push_back(c);
             }
             grp.UnitsNum = static_cast<int>(g.members.size());
+            users.append(std::move(grp));
         }
         // Before any lookup by identifier: groups must not share one with a water user.
         RenumberGroups(users);
@@ -540,12 +542,12 @@ WaterUserList AssembleNeeds(Connection& conn, StoredScenario stored, const Looku
     // an identifier counts, and a member that names none keeps zeros.
     std::unordered_map<int, std::size_t> lastOfId;
     for (std::size_t j = 0; j < users.size(); ++j)
-        lastOfId[std::as_const(users)[j].Geo_id] = j;
+        lastOfId[users[j].Geo_id] = j;
     {
         const GroupRefreshBatch batch(users);
         ConsumptorList members;
         for (std::size_t j = 0; j < users.size(); ++j) {
-            const TWaterUser& g = std::as_const(users)[j];
+            const TWaterUser& g = users[j];
             if (g.Category != CatGroup || g.WatConsRec.empty())
                 continue;
             members = g.WatConsRec;
@@ -553,8 +555,8 @@ WaterUserList AssembleNeeds(Connection& conn, StoredScenario stored, const Looku
                 const auto k = lastOfId.find(member.CnsmpId);
                 if (k == lastOfId.end())
                     continue;
-                member.TblConsp = std::as_const(users)[k->second].TblMonthNeeds;
-                member.yearneeds = std::as_const(users)[k->second].YearNeeds;
+                member.TblConsp = users[k->second].TblMonthNeeds;
+                member.yearneeds = users[k->second].YearNeeds;
             }
             const std::string toponym = g.Toponym.str();
             ForUser(g, [&] { ExToIntRec(users, members, CatGroup, toponym, g.Geo_id, static_cast<int>(j)); });

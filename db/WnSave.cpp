@@ -128,9 +128,9 @@ void RenumberGroups(WaterUserList& users)
     for (const TWaterUser& u : users)
         if (u.Category != CatGroup)
             top = std::max(top, u.Geo_id);
-    for (TWaterUser& u : users)
-        if (u.Category == CatGroup)
-            u.Geo_id = ++top;
+    for (std::size_t i = 0; i < users.size(); ++i)
+        if (users[i].Category == CatGroup)
+            users.edit(i)->Geo_id = ++top;
 }
 
 void SaveWnScenario(Connection& conn, int scenid)
@@ -311,11 +311,11 @@ SavedKeys SaveWnModelData(Connection& conn, int scenid, const WaterUserList& use
 void ApplySavedKeys(WaterUserList& users, const SavedKeys& keys)
 {
     for (std::size_t i = 0; i < users.size(); ++i) {
-        TWaterUser& u = users[i];
-        if (IsStoredUser(u)) {
-            u.Geo_id = keys.geoIds[i];
-        } else if (u.Category == CatGroup) {
-            for (TWaterConsumptor& member : u.WatConsRec)
+        const auto u = users.edit(i);
+        if (IsStoredUser(*u)) {
+            u->Geo_id = keys.geoIds[i];
+        } else if (u->Category == CatGroup) {
+            for (TWaterConsumptor& member : u->WatConsRec)
                 if (const auto it = keys.oldNew.find(member.CnsmpId); it != keys.oldNew.end())
                     member.CnsmpId = it->second;
         }

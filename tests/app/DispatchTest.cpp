@@ -112,7 +112,7 @@ TEST_F(DispatchTest, NewWaterSupplyUserIsStoredLastWithTheNextIdentifier)
     EXPECT_EQ(services.refreshes, 1);
     EXPECT_TRUE(services.changed);
 
-    WatUserRec[0].Geo_id = 41;
+    WatUserRec.edit(0)->Geo_id = 41;
     // A new user's dialog starts empty, with the month names.
     TFormWatSup& f = dispatch->FormWatSup();
     OnNext(f, [&f] {
@@ -179,9 +179,9 @@ TEST_F(DispatchTest, EditUserOpensNothingForNegativeRowsOrWhileTheGroupPanelIsOp
 
     // A group goes to the group panel.
     services.groupOpen = false;
-    TWaterUser& group = WatUserRec.append();
-    group.Category = CatGroup;
-    group.Geo_id = 9;
+    const auto group = WatUserRec.append();
+    group->Category = CatGroup;
+    group->Geo_id = 9;
     dispatch->editUser(1);
     EXPECT_EQ(services.groupsOpened, std::vector<int>{1});
     EXPECT_EQ(services.refreshes, refreshes + 1);

@@ -342,9 +342,9 @@ TEST_F(MainTest, ListShowsTheUsersAsOfTheLastRebuild)
     // The rows are texted when shown; what they show is still the scenario
     // of the last refreshForm, whatever changed in between.
     load({MakeUser(CatFarming, 1, "A", 0.5, 2, 7), MakeUser(CatWaterSupply, 2, "B", 0.25)});
-    WatUserRec[0].Toponym = "changed";
-    WatUserRec[0].WatConsRec.clear();
-    WatUserRec[0].YearNeeds = 9;
+    WatUserRec.edit(0)->Toponym = "changed";
+    WatUserRec.edit(0)->WatConsRec.clear();
+    WatUserRec.edit(0)->YearNeeds = 9;
     WatUserRec.append(MakeUser(CatIndustry, 3, "C", 1));
     WatUserRec.erase(1);
     main->resize(528, 300);

@@ -154,7 +154,7 @@ TEST_F(Assembly, MeteoDataStoredAndReadBack)
             EXPECT_DOUBLE_EQ(phi, 38.5);
         }
     }
-    WatUserRec[0].MethId = 3;
+    WatUserRec.edit(0)->MethId = 3;
     AddMeteoData(WatUserRec, {}, 1, 1, 0, 0); // no method: nothing changes
     EXPECT_EQ(WatUserRec[0].MethId, 3);
 }
@@ -427,9 +427,9 @@ TEST_F(Assembly, RecomputeIrrigationUserFromItsStoredData)
 
     // Stored without needs, as a load reads it: the recompute gives them back.
     WaterUserList users = WatUserRec;
-    users[0].TblMonthNeeds = {};
-    users[0].YearNeeds = 0;
-    users[0].WatConsRec[0].TblConsp = {};
+    users.edit(0)->TblMonthNeeds = {};
+    users.edit(0)->YearNeeds = 0;
+    users.edit(0)->WatConsRec[0].TblConsp = {};
     RecomputeIrrigationUser(users, 0, CropsRec);
     EXPECT_EQ(users[0].TblMonthNeeds, built.TblMonthNeeds);
     EXPECT_EQ(users[0].YearNeeds, built.YearNeeds);

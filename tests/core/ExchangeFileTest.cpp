@@ -90,8 +90,8 @@ TEST_F(ExchangeFile, RoundTripThroughAFile)
     AddTown(1, 10000);
     AddFarm(2, 2);
     AddGroup(3, {1, 2});
-    WatUserRec[0].Toponym = "\u0391\u03b8\u03ae\u03bd\u03b1, \"centre\"";
-    WatUserRec[0].Height = 120;
+    WatUserRec.edit(0)->Toponym = "\u0391\u03b8\u03ae\u03bd\u03b1, \"centre\"";
+    WatUserRec.edit(0)->Height = 120;
     WriteExchangeFile(Path("s.bin"), WatUserRec);
     EXPECT_EQ(std::filesystem::file_size(Path("s.bin")), 76320u);
     const WaterUserList back = ReadExchangeFile(Path("s.bin"));
@@ -147,7 +147,7 @@ TEST_F(ExchangeFile, UsersTheFileCannotHoldAreRefusedUnlessCut)
     AddGroup(5, {1, 2});
     AddGroup(6, {4});
     AddGroup(7, {1});
-    WatUserRec[6].YearNeeds = 123; // stored totals of a group that holds no misfit stay as stored
+    WatUserRec.edit(6)->YearNeeds = 123; // stored totals of a group that holds no misfit stay as stored
     const WaterUserList before = WatUserRec;
 
     const std::vector<std::string> misfits = {
@@ -305,7 +305,7 @@ TEST_F(ExchangeFile, ValuesThatWouldNotReadBackAreNotWritten)
     WriteExchangeFile(Path("keep.bin"), WatUserRec);
     AddFarm(2, 2);
     const double inf = std::numeric_limits<double>::infinity();
-    WatUserRec[1].WatConsRec[1].TblConsp[4] = inf; // a huge typed consumption
+    WatUserRec.edit(1)->WatConsRec[1].TblConsp[4] = inf; // a huge typed consumption
     try {
         WriteExchangeFile(Path("keep.bin"), WatUserRec);
         ADD_FAILURE() << "written";
@@ -315,8 +315,8 @@ TEST_F(ExchangeFile, ValuesThatWouldNotReadBackAreNotWritten)
     }
     EXPECT_EQ(std::filesystem::file_size(Path("keep.bin")), ExchangeRecordSize);
     // Fields no rule looks at must still be numbers, since a reader refuses any that is not.
-    WatUserRec[1].WatConsRec[1].TblConsp[4] = 1;
-    WatUserRec[0].TblRelHum[2] = -inf;
+    WatUserRec.edit(1)->WatConsRec[1].TblConsp[4] = 1;
+    WatUserRec.edit(0)->TblRelHum[2] = -inf;
     try {
         SerializeExchangeData(WatUserRec);
         ADD_FAILURE() << "written";
@@ -328,7 +328,7 @@ TEST_F(ExchangeFile, ValuesThatWouldNotReadBackAreNotWritten)
 TEST_F(ExchangeFile, TextsInTheChosenCodePage)
 {
     AddTown(1, 10);
-    WatUserRec[0].Toponym = "\u041c\u043e\u0441\u043a\u0432\u0430 \u4e2d";
+    WatUserRec.edit(0)->Toponym = "\u041c\u043e\u0441\u043a\u0432\u0430 \u4e2d";
     SetExchangeCodePage("WINDOWS-1251");
     const std::string bytes = SerializeExchangeData(WatUserRec);
     EXPECT_EQ(bytes.substr(8, 9), std::string("\x08\xCC\xEE\xF1\xEA\xE2\xE0 ?"));
@@ -337,7 +337,7 @@ TEST_F(ExchangeFile, TextsInTheChosenCodePage)
     std::string greek;
     for (int i = 0; i < 120; ++i)
         greek += "\u03A9";
-    WatUserRec[0].Toponym = greek;
+    WatUserRec.edit(0)->Toponym = greek;
     SetExchangeCodePage("WINDOWS-1253");
     EXPECT_EQ(ParseExchangeData(SerializeExchangeData(WatUserRec))[0].Toponym, greek);
 }

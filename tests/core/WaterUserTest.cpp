@@ -79,17 +79,20 @@ TEST_F(WaterUserModel, IdentifierIndexFollowsEveryChange)
     DelRecordData(WatUserRec, FindWatUsIndxId(WatUserRec, 1000));
     expectExact("deleting the largest");
     EXPECT_EQ(NewWUId(WatUserRec), 8);
-    WatUserRec[0] = TWaterUser{};
-    WatUserRec[0].Geo_id = 900;
+    {
+        const auto first = WatUserRec.edit(0);
+        *first = TWaterUser{};
+    }
+    WatUserRec.edit(0)->Geo_id = 900;
     expectExact("replacing a record");
     EXPECT_EQ(NewWUId(WatUserRec), 901);
     AddTown(1, 10, 80);
     AddRecordSup(WatUserRec, 2, "Town", 10, Months{}, 3); // the town that was 1 becomes 2
     expectExact("an edit changing the identifier");
-    for (TWaterUser& u : WatUserRec)
-        u.Geo_id -= 1;
-    expectExact("identifiers changed through iterators");
-    WatUserRec.back().Geo_id = 950;
+    for (std::size_t i = 0; i < WatUserRec.size(); ++i)
+        WatUserRec.edit(i)->Geo_id -= 1;
+    expectExact("identifiers changed one by one");
+    WatUserRec.edit(WatUserRec.size() - 1)->Geo_id = 950;
     expectExact("the last record changed");
     WatUserRec.resize(2);
     expectExact("shrinking");
@@ -110,13 +113,13 @@ TEST_F(WaterUserModel, IdentifierIndexFollowsEveryChange)
     expectExact("importing");
     EXPECT_EQ(NewWUId(WatUserRec), 41);
     WaterUserList loaded;
-    loaded.append().Geo_id = 17;
-    loaded.append().Geo_id = 4;
+    loaded.append()->Geo_id = 17;
+    loaded.append()->Geo_id = 4;
     WatUserRec = std::move(loaded);
     expectExact("a loaded list moved in");
     EXPECT_EQ(NewWUId(WatUserRec), 18);
     EXPECT_EQ(loaded.size(), 0u);
-    loaded.append().Geo_id = 2;
+    loaded.append()->Geo_id = 2;
     EXPECT_EQ(loaded.findLast(2), 0);
     EXPECT_EQ(loaded.largestId(), 2);
 }
@@ -227,7 +230,7 @@ TEST_F(WaterUserModel, ShortStringsAreCutToCharacters)
     std::string greek;
     for (int i = 0; i < 130; ++i)
         greek += "\u03A9"; // two bytes each
-    WatUserRec[0].Toponym = greek;
+    WatUserRec.edit(0)->Toponym = greek;
     EXPECT_EQ(CharCount(WatUserRec[0].Toponym.str()), 120u);
     TWaterConsumptor c;
     c.CnsmpType = std::string(110, 'y');
@@ -313,7 +316,7 @@ TEST_F(WaterUserModel, EmptyGroupsChainedThroughIdentifiers)
     AddTown(1, 10);
     AddGroup(5, {1});
     AddGroup(6, {5});
-    WatUserRec[1].WatConsRec.clear();
+    WatUserRec.edit(1)->WatConsRec.clear();
     DelEmptyGrp(WatUserRec);
     ASSERT_EQ(WatUserRec.size(), 1u);
     EXPECT_EQ(WatUserRec[0].Geo_id, 1);

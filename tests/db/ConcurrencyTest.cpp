@@ -124,7 +124,7 @@ TEST_F(ConcurrencyTest, OfTwoSavesOfOneVersionTheSecondIsRefusedAndToldWhoSavedF
     auto second = Connect("UTF8");
     TKyWnScenario mine = base, theirs = base;
     WaterUserList myUsers = WatUserRec, theirUsers = WatUserRec;
-    theirUsers[0].Toponym = "Their change";
+    theirUsers.edit(0)->Toponym = "Their change";
 
     // The first save, holding the version locked, lets the second start and
     // waits until it waits for that lock; then the first commits.

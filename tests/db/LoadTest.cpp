@@ -291,7 +291,7 @@ TEST_F(LoadTest, TextsSurviveSaveAndLoadInEveryClientEncoding)
     TKyWnScenario loaded;
     loaded.LoadScenario(*latin, list[0]->id, WatUserRec);
     for (std::size_t i = 0; i < WatUserRec.size(); ++i)
-        WatUserRec[i].Toponym = "Renamed " + std::to_string(i);
+        WatUserRec.edit(i)->Toponym = "Renamed " + std::to_string(i);
     loaded.short_descr = "Renamed";
     loaded.descr = "Latin-1 only: déjà vu";
     loaded.SaveScenario(*latin, WatUserRec);

@@ -54,10 +54,10 @@ protected:
             }
             case 3: {
                 // A farm or industry without consumptors, as an exchange file can hold it.
-                TWaterUser& u = WatUserRec.append();
-                u.Category = pick(0, 1) == 0 ? CatFarming : CatIndustry;
-                u.Geo_id = NewWUId(WatUserRec);
-                u.Toponym = name;
+                const auto u = WatUserRec.append();
+                u->Category = pick(0, 1) == 0 ? CatFarming : CatIndustry;
+                u->Geo_id = NewWUId(WatUserRec);
+                u->Toponym = name;
                 break;
             }
             default: {
@@ -183,12 +183,12 @@ TEST_F(RoundTripTest, RandomScenariosComeBackEqualInEveryField)
 TEST_F(RoundTripTest, AnIrrigationUserWithoutCropsIsRefusedByName)
 {
     AddWaterSupply("Town", 100, 150);
-    TWaterUser& bare = WatUserRec.append();
-    bare.Category = CatIrrigation;
-    bare.Geo_id = 7;
-    bare.Toponym = "Bare field";
-    bare.MethId = MethBlaneyCriddle;
-    bare.Latitude = 38;
+    const auto bare = WatUserRec.append();
+    bare->Category = CatIrrigation;
+    bare->Geo_id = 7;
+    bare->Toponym = "Bare field";
+    bare->MethId = MethBlaneyCriddle;
+    bare->Latitude = 38;
     TKyWnScenario scen;
     try {
         SaveAsNew(Conn(), scen, "P", "S");

@@ -141,8 +141,8 @@ TEST_F(SaveTest, RemapsGroupMembersWhenNewIdentifiersOverlapOldOnes)
 {
     AddWaterSupply("A", 10, 100);
     AddWaterSupply("B", 20, 100);
-    WatUserRec[0].Geo_id = 5;
-    WatUserRec[1].Geo_id = 7;
+    WatUserRec.edit(0)->Geo_id = 5;
+    WatUserRec.edit(1)->Geo_id = 7;
     AddGroup("G", {5, 7});
     Sql("SELECT setval('gentities_id', 6)"); // hands out 7 for A and 8 for B
     TKyWnScenario scen;
@@ -259,7 +259,7 @@ TEST_F(SaveTest, RefusesAGroupMemberThatIsNoWaterUser)
 {
     const int town = AddWaterSupply("Town", 1000, 150);
     AddGroup("G", {town});
-    WatUserRec[1].WatConsRec[0].CnsmpId = 99;
+    WatUserRec.edit(1)->WatConsRec[0].CnsmpId = 99;
     TKyWnScenario scen;
     EXPECT_THROW(scen.SaveAsScenario(Conn(), WatUserRec,
                                      [](TKyWnScenario& s) {
@@ -291,7 +291,7 @@ TEST_F(SaveTest, RefusesAConsumptorTheReferenceTablesDoNotHold)
             AddIrrigation("User", 2, {{1, 10}, {2, 10}});
         else
             AddConsumptorUser(c.category, "User", {{1, 10}, {2, 10}});
-        WatUserRec[1].WatConsRec[1].CnsmpId = c.id;
+        WatUserRec.edit(1)->WatConsRec[1].CnsmpId = c.id;
         const WaterUserList before = WatUserRec;
         TKyWnScenario scen;
         EXPECT_THROW(SaveAsNew(Conn(), scen, "P", "S"), InputError) << c.category << " " << c.id;

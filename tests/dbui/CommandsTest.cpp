@@ -49,7 +49,7 @@ TEST_F(FormsDbTest, WholeFlowSaveAsEditSaveNewOpen)
     ASSERT_GE(first, 0);
 
     // Edit, then Save: no name asked, no prompt.
-    WatUserRec[0].Toponym = "Town centre";
+    WatUserRec.edit(0)->Toponym = "Town centre";
     main->SetScenarioChanged(true);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Base *"));
     prompter.clear();
@@ -124,11 +124,11 @@ TEST_F(FormsDbTest, ASaveAfterAnotherUsersSaveIsRefusedAndOffersSaveAs)
         const db::LoadedScenario theirs = db::ReadScenario(*other, base);
         db::TKyWnScenario version = theirs.scenario;
         WaterUserList users = theirs.users;
-        users[0].Toponym = "Their town";
+        users.edit(0)->Toponym = "Their town";
         version.SaveScenario(*other, users);
     }
 
-    WatUserRec[0].Toponym = "My town";
+    WatUserRec.edit(0)->Toponym = "My town";
     main->SetScenarioChanged(true);
     prompter.clear();
     prompter.answers = {ui::Answer::No};
@@ -315,7 +315,7 @@ TEST(RecoveryTest, SaveAfterTheServerWasRestarted)
     ASSERT_TRUE(restart.waitForFinished(60000));
     ASSERT_EQ(restart.exitCode(), 0) << restart.readAllStandardError().toStdString();
 
-    WatUserRec[0].Toponym = "After the restart";
+    WatUserRec.edit(0)->Toponym = "After the restart";
     main->SetScenarioChanged(true);
     prompter.clear();
     main->SelSave();

@@ -68,19 +68,18 @@ protected:
     }
 
     // An irrigation user stored with Modified Blaney-Criddle.
-    TWaterUser& StoredModBlaney()
+    void StoredModBlaney()
     {
-        TWaterUser& u = WatUserRec.append();
-        u.Category = CatIrrigation;
-        u.Geo_id = 7;
-        u.Toponym = "Valley";
-        u.MethId = MethModBlaneyCriddle;
-        u.Latitude = 38.25;
-        u.TblMnthMinT = Temps;
-        u.TblRelHum.fill(65);
-        u.TblRelSun.fill(60);
-        u.TblWindSp.fill(2.5);
-        return u;
+        const auto u = WatUserRec.append();
+        u->Category = CatIrrigation;
+        u->Geo_id = 7;
+        u->Toponym = "Valley";
+        u->MethId = MethModBlaneyCriddle;
+        u->Latitude = 38.25;
+        u->TblMnthMinT = Temps;
+        u->TblRelHum.fill(65);
+        u->TblRelSun.fill(60);
+        u->TblWindSp.fill(2.5);
     }
 
     std::unique_ptr<TFormPotEvap> potEvap;
@@ -237,19 +236,19 @@ TEST_F(IrigTest, LastValuesCopiesTheLastUserWithTheSameMethod)
     meteo->BtnLastClick(); // nobody has Blaney-Criddle: nothing changes
     EXPECT_EQ(Column(grid(), 1, 1, 12), Repeat(""));
 
-    TWaterUser& first = WatUserRec.append();
-    first.MethId = MethBlaneyCriddle;
-    first.TblMnthMinT.fill(11);
-    first.Latitude = 12;
+    const auto first = WatUserRec.append();
+    first->MethId = MethBlaneyCriddle;
+    first->TblMnthMinT.fill(11);
+    first->Latitude = 12;
     StoredModBlaney();
     meteo->EdtPhi->setText("30");
     meteo->BtnLastClick();
     EXPECT_EQ(Column(grid(), 1, 1, 12), Repeat("11"));
     EXPECT_EQ(meteo->EdtPhi->text(), "30");
 
-    TWaterUser& later = WatUserRec.append();
-    later.MethId = MethBlaneyCriddle;
-    later.TblMnthMinT = Temps;
+    const auto later = WatUserRec.append();
+    later->MethId = MethBlaneyCriddle;
+    later->TblMnthMinT = Temps;
     meteo->BtnLastClick();
     EXPECT_EQ(Column(grid(), 1, 1, 12), Texts(Temps));
 
@@ -258,10 +257,10 @@ TEST_F(IrigTest, LastValuesCopiesTheLastUserWithTheSameMethod)
     EXPECT_EQ(grid().Cells(2, 1), "65");
     EXPECT_EQ(grid().Cells(4, 12), "2.5");
 
-    TWaterUser& emp = WatUserRec.append();
-    emp.MethId = MethEmpirical;
-    emp.TblMnthMinT.fill(3);
-    emp.TblRelHum[0] = 2;
+    const auto emp = WatUserRec.append();
+    emp->MethId = MethEmpirical;
+    emp->TblMnthMinT.fill(3);
+    emp->TblRelHum[0] = 2;
     meteo->SetMethod(irmEMP);
     meteo->BtnLastClick();
     EXPECT_EQ(Column(grid(), 1, 1, 12), Repeat("3"));
@@ -456,11 +455,11 @@ TEST_F(IrigTest, GetRecDataShowsTheStoredDataOfEachMethod)
     EXPECT_EQ(Column(grid(), 4, 1, 12), Repeat("2.5"));
     EXPECT_EQ(meteo->EdtPhi->text(), "38.25");
 
-    TWaterUser& emp = WatUserRec.append();
-    emp.MethId = MethEmpirical;
-    emp.TblMnthMinT.fill(2);
-    emp.TblMnthMinT[3] = 0;
-    emp.TblRelHum[0] = 4;
+    const auto emp = WatUserRec.append();
+    emp->MethId = MethEmpirical;
+    emp->TblMnthMinT.fill(2);
+    emp->TblMnthMinT[3] = 0;
+    emp->TblRelHum[0] = 4;
     irig->GetRecData(1);
     EXPECT_EQ(meteo->method(), irmEMP);
     EXPECT_EQ(grid().Cells(1, 3), "2");
@@ -516,17 +515,17 @@ TEST_F(IrigTest, AcceptedMeteorologicalDataRecomputeTheCropsAndAreStoredAtOnce)
 
 TEST_F(IrigTest, RecalculationOnAnUnreadableGridShowsTheErrorAndChangesNoCrop)
 {
-    TWaterUser& emp = WatUserRec.append();
-    emp.MethId = MethEmpirical;
-    emp.TblMnthMinT.fill(2);
-    emp.TblRelHum[0] = 2;
+    const auto emp = WatUserRec.append();
+    emp->MethId = MethEmpirical;
+    emp->TblMnthMinT.fill(2);
+    emp->TblRelHum[0] = 2;
     irig->GetRecData(0);
     AddCrop("10");
     AddCrop("20");
     irig->RecalculateNeeds();
     const ConsumptorList before = WatConsRec;
 
-    emp.TblMnthMinT[5] = 0; // stored data the check would refuse
+    emp->TblMnthMinT[5] = 0; // stored data the check would refuse
     irig->GetRecData(0);
     prompter().execQueue.push_back([this](QDialog&) {
         crop->EdtUnits->setText("99");

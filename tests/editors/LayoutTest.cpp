@@ -183,11 +183,11 @@ TEST_F(LayoutTest, IrrigationEditors)
 TEST_F(LayoutTest, ResultsForm)
 {
     for (int i = 0; i < 3; ++i) {
-        TWaterUser& u = WatUserRec.append();
-        u.Category = 1 + i;
-        u.Geo_id = i + 1;
-        u.Toponym = "Harbour industrial zone";
-        u.TblMonthNeeds.fill(0.0027678);
+        const auto u = WatUserRec.append();
+        u->Category = 1 + i;
+        u->Geo_id = i + 1;
+        u->Toponym = "Harbour industrial zone";
+        u->TblMonthNeeds.fill(0.0027678);
     }
     // Below 0.1 hm3 a year the program shows m3: the widest numbers it shows.
     services.unit = "m3";

@@ -95,11 +95,11 @@ TEST_F(WatSupTest, DefaultAsksBeforeReplacingTypedConsumptions)
 TEST_F(WatSupTest, GetRecDataShowsTheRecordWithTheUsersDecimalSeparator)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    TWaterUser& user = WatUserRec.append();
-    user.Toponym = "Άγιος Νικόλαος";
-    user.UnitsNum = 1500;
-    user.TblConsumpt.fill(150.25);
-    user.TblConsumpt[11] = 1.0 / 3.0;
+    const auto user = WatUserRec.append();
+    user->Toponym = "Άγιος Νικόλαος";
+    user->UnitsNum = 1500;
+    user->TblConsumpt.fill(150.25);
+    user->TblConsumpt[11] = 1.0 / 3.0;
     form->GetRecData(0);
     EXPECT_EQ(form->EdtTopo->text(), QString::fromUtf8("Άγιος Νικόλαος"));
     EXPECT_EQ(form->EdtPop->text(), "1500");

@@ -239,7 +239,7 @@ TEST_F(ResultsTest, CubicMetresAndTheUsersDecimalSeparator)
 
     // The chart plots the table's rounded numbers, read with the user's separator.
     services.unit = "hm3";
-    WatUserRec[0].TblMonthNeeds.fill(0.0123456);
+    WatUserRec.edit(0)->TblMonthNeeds.fill(0.0123456);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     open();
     EXPECT_EQ(form->StrGrdTotNeeds->Cells(1, 1), "0,012");
