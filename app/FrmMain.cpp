@@ -6,7 +6,7 @@
 #include "core/ExchangeFile.h"
 #include "core/RcrdFuncs.h"
 #include "dbui/FormDB.h"
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "results/FrmResults.h"
 #include "widgets/KyStringGrid.h"
 #include "widgets/TextNumbers.h"

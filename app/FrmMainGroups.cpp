@@ -4,7 +4,7 @@
 #include "app/FrmMain.h"
 
 #include "core/RcrdFuncs.h"
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "widgets/KyStringGrid.h"
 
 #include <QAction>

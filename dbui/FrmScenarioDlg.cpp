@@ -266,13 +266,7 @@ TFrmScenarioDlg::TFrmScenarioDlg(ui::Prompter& prompter, TScenarioDialog& parent
 
 bool TFrmScenarioDlg::guarded(const std::function<void()>& handler)
 {
-    try {
-        handler();
-        return true;
-    } catch (const std::exception& e) {
-        prompter_.showError(this, QString::fromStdString(e.what()).trimmed());
-        return false;
-    }
+    return ui::Guarded(prompter_, this, handler);
 }
 
 void TFrmScenarioDlg::Button1Press()

@@ -1,6 +1,6 @@
 #include "editors/ConsDataForm.h"
 
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "widgets/GridCells.h"
 #include "widgets/LForm.h"
 

@@ -1,6 +1,6 @@
 #include "editors/ConsListForm.h"
 
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "widgets/GridCells.h"
 
 #include "core/RcrdFuncs.h"

@@ -1,6 +1,6 @@
 #include "editors/FrmFarm.h"
 
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "editors/FrmFarmData.h"
 #include "widgets/GridCells.h"
 

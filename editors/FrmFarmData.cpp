@@ -1,6 +1,6 @@
 #include "editors/FrmFarmData.h"
 
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "widgets/GridCells.h"
 
 #include "core/DataTables.h"

@@ -1,6 +1,6 @@
 #include "editors/FrmIndust.h"
 
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "editors/FrmIndustData.h"
 #include "widgets/GridCells.h"
 

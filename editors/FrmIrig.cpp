@@ -1,6 +1,6 @@
 #include "editors/FrmIrig.h"
 
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "editors/FrmIrigData.h"
 #include "editors/FrmIrrigConsumData.h"
 #include "widgets/GridCells.h"

@@ -1,6 +1,6 @@
 #include "editors/FrmIrigData.h"
 
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "editors/FrmPotEvap.h"
 #include "widgets/GridCells.h"
 

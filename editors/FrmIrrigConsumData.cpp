@@ -1,6 +1,6 @@
 #include "editors/FrmIrrigConsumData.h"
 
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "editors/FrmIrigData.h"
 #include "widgets/LForm.h"
 

@@ -3,7 +3,7 @@
 #include "results/ResultSums.h"
 
 #include "core/Errors.h"
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "widgets/KyStringGrid.h"
 
 #include <QChart>

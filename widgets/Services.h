@@ -58,7 +58,7 @@ bool Guarded(Prompter& prompter, QWidget* parent, Fn&& fn)
         fn();
         return true;
     } catch (const std::exception& e) {
-        prompter.showError(parent, QString::fromUtf8(e.what()));
+        prompter.showError(parent, QString::fromUtf8(e.what()).trimmed());
     }
     return false;
 }

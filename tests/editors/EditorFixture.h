@@ -3,7 +3,7 @@
 #include "ScriptedPrompter.h"
 
 #include "app/MainList.h"
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 #include "widgets/GridCells.h"
 #include "widgets/Services.h"
 

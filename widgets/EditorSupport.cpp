@@ -1,4 +1,4 @@
-#include "editors/EditorSupport.h"
+#include "widgets/EditorSupport.h"
 
 #include "core/Errors.h"
 #include "core/Text.h"
