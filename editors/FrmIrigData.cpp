@@ -349,22 +349,22 @@ void TFormIrigData::BtnLastClick()
     }
 }
 
-void TFormIrigData::ReadMeteoData(std::vector<double>& TblMeteoData, double& phi, int& arid,
-                                  int& method) const
+MeteoInput TFormIrigData::ReadMeteoData() const
 {
+    MeteoInput input;
     if (FMethod == irmNoMethod)
-        return;
+        return input;
     const int columns = DataColumns(FMethod);
-    std::vector<double> data(static_cast<std::size_t>(columns) * 12);
+    input.data.resize(static_cast<std::size_t>(columns) * 12);
     for (int c = 0; c < columns; ++c)
         for (int m = 0; m < 12; ++m)
-            data[c * 12 + m] = StrToReal(Cell(*StrGrdMonthsTemp, c + 1, m + 1));
+            input.data[c * 12 + m] = StrToReal(Cell(*StrGrdMonthsTemp, c + 1, m + 1));
     if (FMethod == irmEMP)
-        arid = CmbClima->currentIndex() + 1;
+        input.arid = CmbClima->currentIndex() + 1;
     else
-        phi = StrToReal(EdtPhi->text());
-    TblMeteoData = std::move(data);
-    method = MethodCode(FMethod);
+        input.phi = StrToReal(EdtPhi->text());
+    input.method = MethodCode(FMethod);
+    return input;
 }
 
 void TFormIrigData::CheckInputs() const
@@ -407,13 +407,8 @@ void TFormIrigData::BtnOkClick()
 
 void TFormIrigData::ShowPotEvap(bool refcrop)
 {
-    std::vector<double> data;
-    double phi = 0;
-    int arid = 0;
-    int method = 0;
-    ReadMeteoData(data, phi, arid, method);
     Months evap{};
-    WrapPotEvap(data, evap, phi, arid, method, refcrop);
+    WrapPotEvap(ReadMeteoData(), evap, refcrop);
     potEvap_.ShowValues(evap, refcrop);
     services_.prompter().exec(potEvap_);
 }

@@ -3,6 +3,7 @@
 #include "widgets/LForm.h"
 #include "widgets/Services.h"
 
+#include "core/Meteo.h"
 #include "core/WaterUser.h"
 
 #include <QDialog>
@@ -61,9 +62,10 @@ public:
     // Draws one cell of the heat-index legend.
     void StrGrdMemoDrawCell(QPainter& painter, const QRect& rect, int col, int row) const;
 
-    // Reads the form without checks. Outputs the method leaves alone keep their
-    // values; a cell or latitude that is not a number throws the conversion error.
-    void ReadMeteoData(std::vector<double>& TblMeteoData, double& phi, int& arid, int& method) const;
+    // Reads the form without checks: the input of the chosen method (nothing when
+    // none is chosen). A cell or latitude that is not a number throws the
+    // conversion error.
+    MeteoInput ReadMeteoData() const;
     // The water user whose data the form shows (-1: none).
     void SetRecordIndex(int index) { recordIndex_ = index < 0 ? -1 : index; }
     int RecordIndex() const { return recordIndex_; }
