@@ -99,7 +99,15 @@ private:
     // The method's input columns with their widths (0: keep the current width).
     void PrepareColumns(int methodCode, std::initializer_list<int> widths, int gridWidth, bool latitude, bool water);
     void ShowPotEvap(bool refcrop);
-    void CheckInputs() const;
+    // What the form holds as typed, each cell read once: the method's cells
+    // month by month, the latitude and the climatic zone.
+    struct TypedInputs {
+        std::vector<std::vector<MeteoCell>> rows;
+        Entry latitude;
+        WholeEntry zone;
+    };
+    TypedInputs ReadTypedInputs() const;
+    void CheckInputs(TypedInputs typed) const;
     // The lines of the empirical method's heat-index legend, and room for them.
     std::array<QString, 3> LegendTexts() const;
     void FitLegend(const std::array<QString, 3>& legend);

@@ -172,6 +172,8 @@ TEST_F(IrigTest, OkChecksOneMessageAtATime)
          "Values from 1 to 3 are expected as heat index!\nmonth 5, column 1: 4"},
         {"heat index 0", irmEMP, "", "2", 1, [](TKyStringGrid& g) { g.setCells(1, 5, "0"); },
          "Values from 1 to 3 are expected as heat index!\nmonth 5, column 1: 0"},
+        {"heat index -0", irmEMP, "", "2", 1, [](TKyStringGrid& g) { g.setCells(1, 5, "-0"); },
+         "Values from 1 to 3 are expected as heat index!\nmonth 5, column 1: 0"},
         {"no zone", irmEMP, "", "3", -1, none, "A climatic zone must be selected!"},
         {"zone checked before signs", irmEMP, "", "3", -1, [](TKyStringGrid& g) { g.setCells(1, 1, "-1"); },
          "A climatic zone must be selected!"},
