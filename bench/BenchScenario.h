@@ -19,9 +19,9 @@ inline void Generate(TScenario& scenario, int n)
     const GroupRefreshBatch batch(WatUserRec);
     Months cons;
     cons.fill(150);
-    std::vector<double> meteo;
+    MeteoInput meteo{MethPenmanMonteith, 38, 0, {}};
     for (double v : {12.0, 26.0, 65.0, 70.0, 2.5})
-        meteo.insert(meteo.end(), 12, v);
+        meteo.data.insert(meteo.data.end(), 12, v);
     for (int i = 0; i < n; ++i) {
         WatUserRec.append();
         const int irec = static_cast<int>(WatUserRec.size()) - 1;
@@ -43,8 +43,8 @@ inline void Generate(TScenario& scenario, int n)
             break;
         default:
             for (int k = 0; k < 5; ++k)
-                AddExRecIrig(WatConsRec, meteo, 38, 0, 60 + 30 * k, MethPenmanMonteith, 1 + (i + k) % 50, 10 + k, k);
-            AddMeteoData(WatUserRec, meteo, 38, 0, MethPenmanMonteith, irec);
+                AddExRecIrig(WatConsRec, meteo, 60 + 30 * k, 1 + (i + k) % 50, 10 + k, k);
+            AddMeteoData(WatUserRec, meteo, irec);
             ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, name, i + 1, irec);
             break;
         }

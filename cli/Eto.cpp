@@ -61,7 +61,7 @@ void EtoCommand(const std::vector<std::string>& args, std::istream& in, std::ost
 
     const MeteoInput input = CheckMeteoData(method, rows, ParseLatitude(options), ParseZone(options));
     Months eto{};
-    WrapPotEvap(input.data, eto, input.phi, input.arid, input.method, !water);
+    WrapPotEvap(input, eto, !water);
     for (const double v : eto)
         if (!std::isfinite(v))
             throw InputError(std::isinf(v) ? "Floating point overflow" : "Invalid floating point operation");

@@ -35,11 +35,6 @@ int ParseMethod(const std::string& name)
                      "\": penman-monteith, mod-blaney-criddle, blaney-criddle or empirical expected");
 }
 
-int MeteoColumns(int method)
-{
-    return MeteoSeriesCount(method);
-}
-
 MeteoCell ParseMeteoCell(const std::string& text)
 {
     const std::string t = Trimmed(text);
@@ -112,18 +107,7 @@ MeteoInput CheckMeteoData(int method, const std::vector<std::vector<MeteoCell>>&
 {
     if (const auto failure = CheckMeteoEntry(method, rows, latitude, zone))
         throw InputError(MessageText(*failure) + (failure->detail.empty() ? "" : "\n" + failure->detail));
-    MeteoInput input;
-    input.method = method;
-    const auto columns = static_cast<std::size_t>(MeteoColumns(method));
-    input.data.assign(columns * 12, 0);
-    for (std::size_t m = 0; m < 12; ++m)
-        for (std::size_t c = 0; c < columns; ++c)
-            input.data[c * 12 + m] = *rows[m][c].value;
-    if (method == MethEmpirical)
-        input.arid = *zone;
-    else
-        input.phi = *latitude;
-    return input;
+    return MeteoInputOf(method, rows, latitude.value_or(0), zone.value_or(0));
 }
 
 } // namespace velnor::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Checks.h"
+#include "core/Meteo.h"
 
 #include <istream>
 #include <optional>
@@ -9,19 +10,8 @@
 
 namespace velnor::cli {
 
-// The checked input of an evapotranspiration method, ready for WrapPotEvap.
-struct MeteoInput {
-    int method = 0;
-    double phi = 0;
-    int arid = 0;
-    std::vector<double> data; // series by series, 12 months each
-};
-
 // "penman-monteith", "mod-blaney-criddle", "blaney-criddle" or "empirical" to the method code.
 int ParseMethod(const std::string& name);
-
-// Number of columns of a method's grid.
-int MeteoColumns(int method);
 
 // A cell from its text: a real number in the '.' form, blanks around it ignored.
 MeteoCell ParseMeteoCell(const std::string& text);

@@ -518,12 +518,9 @@ UserCheck::Failure UserCheck::irrigationComputable() const
         return std::nullopt;
 
     const std::string overflow = "its crop needs cannot be computed: they overflow the range of a real number";
-    double phi = 0;
-    int arid = 0;
-    const std::vector<double> meteo = MeteoDataOf(user_, phi, arid);
     ConsumptorList crops = user_.WatConsRec;
     try {
-        RecomputeCrops(crops, meteo, phi, arid, user_.MethId, crops_);
+        RecomputeCrops(crops, MeteoDataOf(user_), crops_);
     } catch (const VelnorError& e) {
         return std::string("its crop needs cannot be computed: ") + e.what();
     }

@@ -243,13 +243,18 @@ void AddExRecInd(ConsumptorList& cons, int CnsmpId, int n, int irec)
     c.yearneeds = YearNeedHm3(CatIndustry, n, c.TblConsp);
 }
 
-void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
-                  int method, int CnsmpId, int n, int irec)
+void AddExRecIrig(ConsumptorList& cons, const MeteoInput& meteo, int semd, int CnsmpId, int n, int irec)
 {
     ReferenceRow(CropsRec, FindCropIndxId(CnsmpId), "crop", CnsmpId);
     Months eto{};
-    WrapPotEvap(TblMeteoData, eto, phi, arid, method, true);
+    WrapPotEvap(meteo, eto, true);
     AddExRecIrigEto(cons, eto, semd, CnsmpId, n, irec);
+}
+
+void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
+                  int method, int CnsmpId, int n, int irec)
+{
+    AddExRecIrig(cons, MeteoInput{method, phi, arid, TblMeteoData}, semd, CnsmpId, n, irec);
 }
 
 void AddExRecIrigEto(ConsumptorList& cons, const Months& eto, int semd, int CnsmpId, int n, int irec)
@@ -270,15 +275,14 @@ double ConsumptorYearNeeds(int category, const TWaterConsumptor& c)
     return YearNeedHm3(category, c.UnitsNum, c.TblConsp);
 }
 
-void RecomputeCrops(ConsumptorList& crops, const std::vector<double>& TblMeteoData, double phi, int arid,
-                    int method, const std::vector<TStrInt7R>& cropTable)
+void RecomputeCrops(ConsumptorList& crops, const MeteoInput& meteo, const std::vector<TStrInt7R>& cropTable)
 {
     for (const TWaterConsumptor& c : crops)
         ReferenceRow(cropTable, FindCropIndxId(c.CnsmpId), "crop", c.CnsmpId);
     if (crops.empty())
         return;
     Months eto{};
-    WrapPotEvap(TblMeteoData, eto, phi, arid, method, true);
+    WrapPotEvap(meteo, eto, true);
     for (TWaterConsumptor& c : crops) {
         c.CnsmpType = cropTable[static_cast<std::size_t>(FindCropIndxId(c.CnsmpId))].Name;
         CropNeeds(c, eto, c.Sem_day);
@@ -288,11 +292,8 @@ void RecomputeCrops(ConsumptorList& crops, const std::vector<double>& TblMeteoDa
 void RecomputeIrrigationUser(WaterUserList& users, int irec, const std::vector<TStrInt7R>& cropTable)
 {
     const TWaterUser& user = UserAt(users, irec);
-    double phi = 0;
-    int arid = 0;
-    const std::vector<double> meteo = MeteoDataOf(user, phi, arid);
     ConsumptorList crops = user.WatConsRec;
-    RecomputeCrops(crops, meteo, phi, arid, user.MethId, cropTable);
+    RecomputeCrops(crops, MeteoDataOf(user), cropTable);
     const std::string toponym = user.Toponym.str();
     ExToIntRec(users, crops, CatIrrigation, toponym, user.Geo_id, irec);
 }
@@ -318,40 +319,49 @@ void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, i
     c.yearneeds = users[static_cast<std::size_t>(member)].YearNeeds;
 }
 
-void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
-                  int lrec)
+void AddMeteoData(WaterUserList& users, const MeteoInput& meteo, int lrec)
 {
     const auto edit = EditAt(users, lrec);
     TWaterUser& user = *edit;
+    const int method = meteo.method;
     if (MeteoSeriesCount(method) == 0)
         return;
-    RequireSeries(TblMeteoData, method);
+    RequireSeries(meteo.data, method);
     user.MethId = method;
     int s = 0;
     for (const MeteoSeries& series : MethodInputs(method))
-        user.*series.field = SeriesMonths(TblMeteoData, s++);
+        user.*series.field = SeriesMonths(meteo.data, s++);
     if (method == MethEmpirical)
-        user.TblRelHum[0] = arid;
+        user.TblRelHum[0] = meteo.arid;
     else
-        user.Latitude = phi;
+        user.Latitude = meteo.phi;
 }
 
-std::vector<double> MeteoDataOf(const TWaterUser& user, double& phi, int& arid)
+void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
+                  int lrec)
 {
-    phi = user.Latitude;
-    arid = user.MethId == MethEmpirical ? static_cast<int>(std::lround(user.TblRelHum[0])) : 0;
-    std::vector<double> data;
-    for (const MeteoSeries& series : MethodInputs(user.MethId))
-        data.insert(data.end(), (user.*series.field).begin(), (user.*series.field).end());
-    return data;
+    AddMeteoData(users, MeteoInput{method, phi, arid, TblMeteoData}, lrec);
 }
 
-void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, double phi, int arid,
-                 int method, bool refcrop)
+MeteoInput MeteoDataOf(const TWaterUser& user)
+{
+    MeteoInput meteo;
+    meteo.method = user.MethId;
+    meteo.phi = user.Latitude;
+    meteo.arid = user.MethId == MethEmpirical ? static_cast<int>(std::lround(user.TblRelHum[0])) : 0;
+    for (const MeteoSeries& series : MethodInputs(user.MethId))
+        meteo.data.insert(meteo.data.end(), (user.*series.field).begin(), (user.*series.field).end());
+    return meteo;
+}
+
+void WrapPotEvap(const MeteoInput& meteo, Months& TblMonthEvap, bool refcrop)
 {
     TblMonthEvap = {};
+    const int method = meteo.method;
     if (MeteoSeriesCount(method) == 0)
         return;
+    const std::vector<double>& TblMeteoData = meteo.data;
+    const double phi = meteo.phi;
     RequireSeries(TblMeteoData, method);
     switch (method) {
     case MethPenmanMonteith:
@@ -369,12 +379,18 @@ void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, 
         Blaney(SeriesMonths(TblMeteoData, 0), TblMonthEvap, phi);
         break;
     case MethEmpirical:
-        Empirical(SeriesMonths(TblMeteoData, 0), TblMonthEvap, arid);
+        Empirical(SeriesMonths(TblMeteoData, 0), TblMonthEvap, meteo.arid);
         break;
     }
     for (double& v : TblMonthEvap)
         if (v < 0)
             v = 0;
+}
+
+void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, double phi, int arid,
+                 int method, bool refcrop)
+{
+    WrapPotEvap(MeteoInput{method, phi, arid, TblMeteoData}, TblMonthEvap, refcrop);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Meteo.h"
 #include "WaterUser.h"
 
 #include <span>
@@ -7,15 +8,6 @@
 #include <vector>
 
 namespace velnor {
-
-// Evapotranspiration method codes (TWaterUser::MethId).
-enum : int {
-    MethNone = 0,
-    MethEmpirical = 1,
-    MethBlaneyCriddle = 2,
-    MethModBlaneyCriddle = 3,
-    MethPenmanMonteith = 4,
-};
 
 // A month's need in hm3 of `unitsTimesValue` litres a day (a month of 30.5 days).
 inline double LitresPerDayToHm3(double unitsTimesValue)
@@ -55,8 +47,7 @@ void AddRecordSup(WaterUserList& users, int geo_id, std::string_view Toponym, in
 // one that existed keeps its values.
 void AddExRecFarm(ConsumptorList& cons, int Cnsmpid, int n, int irec);
 void AddExRecInd(ConsumptorList& cons, int CnsmpId, int n, int irec);
-void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
-                  int method, int CnsmpId, int n, int irec);
+void AddExRecIrig(ConsumptorList& cons, const MeteoInput& meteo, int semd, int CnsmpId, int n, int irec);
 // As AddExRecIrig, from the user's monthly reference evapotranspiration already
 // worked out (WrapPotEvap, reference crop): one ETo serves all the crops of a user.
 void AddExRecIrigEto(ConsumptorList& cons, const Months& eto, int semd, int CnsmpId, int n, int irec);
@@ -74,24 +65,30 @@ double ConsumptorYearNeeds(int category, const TWaterConsumptor& c);
 // keeping its Kc curve, sowing day and area, and takes its name from `cropTable`
 // again. All or nothing: an unknown crop or incomplete data throws InputError
 // and leaves `crops` as it was.
-void RecomputeCrops(ConsumptorList& crops, const std::vector<double>& TblMeteoData, double phi, int arid,
-                    int method, const std::vector<TStrInt7R>& cropTable);
+void RecomputeCrops(ConsumptorList& crops, const MeteoInput& meteo, const std::vector<TStrInt7R>& cropTable);
 // The irrigation user users[irec] with its crops recomputed from its stored
 // meteorological data, and its needs (and its groups', unless a batch is open).
 void RecomputeIrrigationUser(WaterUserList& users, int irec, const std::vector<TStrInt7R>& cropTable);
 
-// Stores the meteorological input of the irrigation user users[lrec].
-void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
-                  int lrec);
+// Stores the meteorological input of the irrigation user users[lrec]; an input
+// of no method changes nothing.
+void AddMeteoData(WaterUserList& users, const MeteoInput& meteo, int lrec);
 
 // Normalises humidity and sunshine and computes the monthly ETo (mm) with the method.
 // Months the method leaves unwritten, and months a formula makes negative, are 0:
 // a negative evapotranspiration would lower crop needs and totals.
+void WrapPotEvap(const MeteoInput& meteo, Months& TblMonthEvap, bool refcrop);
+
+// The same three with the input given in its parts.
+void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
+                  int method, int CnsmpId, int n, int irec);
+void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
+                  int lrec);
 void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, double phi, int arid,
                  int method, bool refcrop);
 
 // Reads the meteorological input back from an irrigation user (the inverse of AddMeteoData).
-std::vector<double> MeteoDataOf(const TWaterUser& user, double& phi, int& arid);
+MeteoInput MeteoDataOf(const TWaterUser& user);
 
 // Writes `cons` into users[wurec] with its needs; an empty `cons` drops the
 // user (and groups left empty). Units that add up beyond a 32-bit integer throw

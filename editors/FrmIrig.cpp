@@ -59,29 +59,19 @@ void TFormIrig::GetRecData(int irec)
     RefreshGrid();
 }
 
-void TFormIrig::ReadMeteoData(std::vector<double>& TblMeteoData, double& phi, int& arid, int& method) const
+MeteoInput TFormIrig::ReadMeteoData() const
 {
-    meteo_.ReadMeteoData(TblMeteoData, phi, arid, method);
+    return meteo_.ReadMeteoData();
 }
 
 void TFormIrig::StoreMeteoData(int irec) const
 {
-    std::vector<double> data;
-    double phi = 0;
-    int arid = 0;
-    int method = 0;
-    ReadMeteoData(data, phi, arid, method);
-    AddMeteoData(services_.scenario().WatUserRec, data, phi, arid, method, irec);
+    AddMeteoData(services_.scenario().WatUserRec, ReadMeteoData(), irec);
 }
 
 void TFormIrig::RecalculateNeeds()
 {
-    std::vector<double> data;
-    double phi = 0;
-    int arid = 0;
-    int method = 0;
-    ReadMeteoData(data, phi, arid, method);
-    RecomputeCrops(Consumptors(), data, phi, arid, method, CropsRec);
+    RecomputeCrops(Consumptors(), ReadMeteoData(), CropsRec);
 }
 
 void TFormIrig::ToolBtnAddClick()

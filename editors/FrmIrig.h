@@ -2,7 +2,7 @@
 
 #include "editors/ConsListForm.h"
 
-#include <vector>
+#include "core/Meteo.h"
 
 namespace velnor::ui {
 
@@ -18,7 +18,7 @@ public:
     void RefreshGrid() override;
     // Loads water user irec into this dialog and into the meteorological form.
     void GetRecData(int irec) override;
-    void ReadMeteoData(std::vector<double>& TblMeteoData, double& phi, int& arid, int& method) const;
+    MeteoInput ReadMeteoData() const;
     // Reads the meteorological form and stores it into water user irec (AddMeteoData).
     void StoreMeteoData(int irec) const;
     // AddExRecIrig for every crop with the meteorological form's data. When the

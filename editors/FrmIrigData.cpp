@@ -349,47 +349,53 @@ void TFormIrigData::BtnLastClick()
     }
 }
 
-void TFormIrigData::ReadMeteoData(std::vector<double>& TblMeteoData, double& phi, int& arid,
-                                  int& method) const
+TFormIrigData::TypedInputs TFormIrigData::ReadTypedInputs() const
 {
-    if (FMethod == irmNoMethod)
-        return;
+    TypedInputs typed;
     const int columns = DataColumns(FMethod);
-    std::vector<double> data(static_cast<std::size_t>(columns) * 12);
-    for (int c = 0; c < columns; ++c)
-        for (int m = 0; m < 12; ++m)
-            data[c * 12 + m] = StrToReal(Cell(*StrGrdMonthsTemp, c + 1, m + 1));
-    if (FMethod == irmEMP)
-        arid = CmbClima->currentIndex() + 1;
-    else
-        phi = StrToReal(EdtPhi->text());
-    TblMeteoData = std::move(data);
-    method = MethodCode(FMethod);
-}
-
-void TFormIrigData::CheckInputs() const
-{
-    const bool empirical = FMethod == irmEMP;
-    const int columns = DataColumns(FMethod);
-    std::vector<std::vector<MeteoCell>> rows(12);
+    typed.rows.resize(12);
     for (int m = 1; m <= 12; ++m) {
         for (int c = 1; c <= columns; ++c) {
-            MeteoCell cell;
             const QString text = Cell(*StrGrdMonthsTemp, c, m);
+            MeteoCell cell;
             cell.empty = text.trimmed().isEmpty();
-            if (empirical) {
-                if (const WholeEntry whole = IntEntry(text))
-                    cell.value = *whole;
-            } else {
-                cell.value = RealEntry(text);
-            }
-            cell.integral = empirical;
-            rows[m - 1].push_back(cell);
+            cell.value = RealEntry(text);
+            cell.integral = IntEntry(text).has_value();
+            typed.rows[m - 1].push_back(cell);
         }
     }
-    const int zone = CmbClima->currentIndex() + 1;
-    const auto failure = CheckMeteoEntry(MethodCode(FMethod), rows, empirical ? Entry() : RealEntry(EdtPhi->text()),
-                                         zone > 0 ? WholeEntry(zone) : WholeEntry());
+    typed.latitude = RealEntry(EdtPhi->text());
+    if (const int zone = CmbClima->currentIndex() + 1; zone > 0)
+        typed.zone = zone;
+    return typed;
+}
+
+MeteoInput TFormIrigData::ReadMeteoData() const
+{
+    if (FMethod == irmNoMethod)
+        return {};
+    const TypedInputs typed = ReadTypedInputs();
+    // The first text that is not a number, column by column and then the
+    // latitude, throws the number parser's error for it.
+    const int columns = DataColumns(FMethod);
+    for (int c = 0; c < columns; ++c)
+        for (int m = 0; m < 12; ++m)
+            if (!typed.rows[static_cast<std::size_t>(m)][static_cast<std::size_t>(c)].value)
+                StrToReal(Cell(*StrGrdMonthsTemp, c + 1, m + 1));
+    if (FMethod != irmEMP && !typed.latitude)
+        StrToReal(EdtPhi->text());
+    return MeteoInputOf(MethodCode(FMethod), typed.rows, typed.latitude.value_or(0), typed.zone.value_or(0));
+}
+
+void TFormIrigData::CheckInputs(TypedInputs typed) const
+{
+    // The empirical method takes whole numbers, and a whole "-0" is 0.
+    if (FMethod == irmEMP)
+        for (std::vector<MeteoCell>& row : typed.rows)
+            for (MeteoCell& cell : row)
+                if (cell.integral && cell.value == 0.0)
+                    cell.value = 0.0;
+    const auto failure = CheckMeteoEntry(MethodCode(FMethod), typed.rows, typed.latitude, typed.zone);
     if (!failure)
         return;
     // The refused cell is named as velnor-cli eto names it.
@@ -399,7 +405,7 @@ void TFormIrigData::CheckInputs() const
 
 void TFormIrigData::BtnOkClick()
 {
-    if (!Guarded(services_, this, [this] { CheckInputs(); }))
+    if (!Guarded(services_, this, [this] { CheckInputs(ReadTypedInputs()); }))
         return;
     services_.SetScenarioChanged(true);
     accept();
@@ -407,13 +413,8 @@ void TFormIrigData::BtnOkClick()
 
 void TFormIrigData::ShowPotEvap(bool refcrop)
 {
-    std::vector<double> data;
-    double phi = 0;
-    int arid = 0;
-    int method = 0;
-    ReadMeteoData(data, phi, arid, method);
     Months evap{};
-    WrapPotEvap(data, evap, phi, arid, method, refcrop);
+    WrapPotEvap(ReadMeteoData(), evap, refcrop);
     potEvap_.ShowValues(evap, refcrop);
     services_.prompter().exec(potEvap_);
 }

@@ -3,6 +3,7 @@
 #include "widgets/LForm.h"
 #include "widgets/Services.h"
 
+#include "core/Meteo.h"
 #include "core/WaterUser.h"
 
 #include <QDialog>
@@ -61,9 +62,10 @@ public:
     // Draws one cell of the heat-index legend.
     void StrGrdMemoDrawCell(QPainter& painter, const QRect& rect, int col, int row) const;
 
-    // Reads the form without checks. Outputs the method leaves alone keep their
-    // values; a cell or latitude that is not a number throws the conversion error.
-    void ReadMeteoData(std::vector<double>& TblMeteoData, double& phi, int& arid, int& method) const;
+    // Reads the form without checks: the input of the chosen method (nothing when
+    // none is chosen). A cell or latitude that is not a number throws the
+    // conversion error.
+    MeteoInput ReadMeteoData() const;
     // The water user whose data the form shows (-1: none).
     void SetRecordIndex(int index) { recordIndex_ = index < 0 ? -1 : index; }
     int RecordIndex() const { return recordIndex_; }
@@ -97,7 +99,15 @@ private:
     // The method's input columns with their widths (0: keep the current width).
     void PrepareColumns(int methodCode, std::initializer_list<int> widths, int gridWidth, bool latitude, bool water);
     void ShowPotEvap(bool refcrop);
-    void CheckInputs() const;
+    // What the form holds as typed, each cell read once: the method's cells
+    // month by month, the latitude and the climatic zone.
+    struct TypedInputs {
+        std::vector<std::vector<MeteoCell>> rows;
+        Entry latitude;
+        WholeEntry zone;
+    };
+    TypedInputs ReadTypedInputs() const;
+    void CheckInputs(TypedInputs typed) const;
     // The lines of the empirical method's heat-index legend, and room for them.
     std::array<QString, 3> LegendTexts() const;
     void FitLegend(const std::array<QString, 3>& legend);

@@ -213,17 +213,12 @@ void TFrmIrrigConsData::StoreInputs()
 {
     ConsumptorList& crops = services_.scenario().WatConsRec;
     if (currentCrop < 0) {
-        std::vector<double> meteo;
-        double phi = 0;
-        int arid = 0;
-        int method = 0;
-        meteo_.ReadMeteoData(meteo, phi, arid, method);
+        const MeteoInput meteo = meteo_.ReadMeteoData();
         const int cropId = CropsRec.at(CmbCultures->currentIndex()).Id;
         const int area = static_cast<int>(std::lround(StrToReal(EdtUnits->text())));
         const auto length = crops.size();
         try {
-            AddExRecIrig(crops, meteo, phi, arid, StrToInt(EdtSemD->text()), method, cropId, area,
-                         static_cast<int>(length));
+            AddExRecIrig(crops, meteo, StrToInt(EdtSemD->text()), cropId, area, static_cast<int>(length));
         } catch (...) {
             crops.resize(length);
             throw;

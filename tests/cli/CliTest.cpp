@@ -130,7 +130,7 @@ TEST_F(Cli, EtoTablesOfEveryMethod)
     std::vector<double> data;
     for (double v : {20.0, 60.0, 70.0, 2.0})
         data.insert(data.end(), 12, v);
-    WrapPotEvap(data, expected, 38, 0, MethModBlaneyCriddle, true);
+    WrapPotEvap(MeteoInput{MethModBlaneyCriddle, 38, 0, data}, expected, true);
     EXPECT_EQ(Lines(mbc.out)[1], "January," + FormatGeneral(expected[0]));
 }
 

@@ -86,11 +86,11 @@ TEST_F(Assembly, DefaultsOnlyForCreatedConsumptors)
     EXPECT_DOUBLE_EQ(WatConsRec[1].TblIntake[0], 0);
     EXPECT_DOUBLE_EQ(WatConsRec[1].yearneeds, 0);
 
-    const auto meteo = Repeat({2});
-    AddExRecIrig(WatConsRec, meteo, 0, 2, 100, MethEmpirical, 7, 10, 2);
+    const MeteoInput meteo{MethEmpirical, 0, 2, Repeat({2})};
+    AddExRecIrig(WatConsRec, meteo, 100, 7, 10, 2);
     EXPECT_DOUBLE_EQ(WatConsRec[2].TblKc[3], 135);
     WatConsRec[2].TblKc[0] = 0; // L ini of 0 typed by the user
-    AddExRecIrig(WatConsRec, meteo, 0, 2, 100, MethEmpirical, 7, 10, 2);
+    AddExRecIrig(WatConsRec, meteo, 100, 7, 10, 2);
     EXPECT_DOUBLE_EQ(WatConsRec[2].TblKc[0], 0);
     EXPECT_DOUBLE_EQ(WatConsRec[2].TblKc[3], 135);
 }
@@ -99,15 +99,15 @@ TEST_F(Assembly, UnknownReferenceIdIsRefused)
 {
     EXPECT_THROW(AddExRecFarm(WatConsRec, 8, 1, 0), InputError);
     EXPECT_THROW(AddExRecInd(WatConsRec, 0, 1, 0), InputError);
-    EXPECT_THROW(AddExRecIrig(WatConsRec, Repeat({2}), 0, 2, 1, MethEmpirical, 51, 1, 0), InputError);
+    EXPECT_THROW(AddExRecIrig(WatConsRec, MeteoInput{MethEmpirical, 0, 2, Repeat({2})}, 1, 51, 1, 0), InputError);
     EXPECT_TRUE(WatConsRec.empty());
 }
 
 TEST_F(Assembly, IrrigationNeeds)
 {
     // Empirical zone 2, heat index 2: 180 mm every month; wheat sown on day 300.
-    const auto meteo = Repeat({2});
-    AddExRecIrig(WatConsRec, meteo, 0, 2, 300, MethEmpirical, 7, 10, 0);
+    const MeteoInput meteo{MethEmpirical, 0, 2, Repeat({2})};
+    AddExRecIrig(WatConsRec, meteo, 300, 7, 10, 0);
     const TWaterConsumptor& c = WatConsRec[0];
     const std::array<double, 8> wheat = {20, 45, 105, 135, 0.3, 1.15, 0.25, 0};
     double year = 0;
@@ -119,7 +119,7 @@ TEST_F(Assembly, IrrigationNeeds)
     EXPECT_EQ(c.Sem_day, 300);
 
     WatUserRec.append();
-    AddMeteoData(WatUserRec, meteo, 0, 2, MethEmpirical, 0);
+    AddMeteoData(WatUserRec, meteo, 0);
     ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, "Plain", 1, 0);
     const TWaterUser& u = WatUserRec[0];
     EXPECT_EQ(u.MethId, 1);
@@ -144,18 +144,18 @@ TEST_F(Assembly, MeteoDataStoredAndReadBack)
     for (const Case& c : cases) {
         WatUserRec.clear();
         WatUserRec.append();
-        AddMeteoData(WatUserRec, c.data, 38.5, 4, c.method, 0);
-        double phi = 0;
-        int arid = 0;
-        EXPECT_EQ(MeteoDataOf(WatUserRec[0], phi, arid), c.data) << c.method;
+        AddMeteoData(WatUserRec, MeteoInput{c.method, 38.5, 4, c.data}, 0);
+        const MeteoInput back = MeteoDataOf(WatUserRec[0]);
+        EXPECT_EQ(back.method, c.method);
+        EXPECT_EQ(back.data, c.data) << c.method;
         if (c.method == MethEmpirical) {
-            EXPECT_EQ(arid, 4);
+            EXPECT_EQ(back.arid, 4);
         } else {
-            EXPECT_DOUBLE_EQ(phi, 38.5);
+            EXPECT_DOUBLE_EQ(back.phi, 38.5);
         }
     }
     WatUserRec.edit(0)->MethId = 3;
-    AddMeteoData(WatUserRec, {}, 1, 1, 0, 0); // no method: nothing changes
+    AddMeteoData(WatUserRec, MeteoInput{MethNone, 1, 1, {}}, 0); // no method: nothing changes
     EXPECT_EQ(WatUserRec[0].MethId, 3);
 }
 
@@ -163,7 +163,7 @@ TEST_F(Assembly, WrapPotEvapNormalisesHumidityAndSunshine)
 {
     const auto expectSameAs = [](const std::vector<double>& data, const Months& rh, const Months& sun) {
         Months got{}, expected{};
-        WrapPotEvap(data, got, 38, 0, MethPenmanMonteith, true);
+        WrapPotEvap(MeteoInput{MethPenmanMonteith, 38, 0, data}, got, true);
         Penman(All(30), All(20), rh, sun, All(2), expected, 38, 100, true);
         for (std::size_t m = 0; m < 12; ++m)
             EXPECT_NEAR(got[m], expected[m], 1e-9) << "month " << m;
@@ -186,14 +186,14 @@ TEST_F(Assembly, WrapPotEvapLeavesNoMonthUndefined)
     got.fill(99);
     auto data = Repeat({20, 0.5, 0.7, 2});
     data[0] = -3; // January below 0 degC under modified Blaney-Criddle
-    WrapPotEvap(data, got, 38, 0, MethModBlaneyCriddle, true);
+    WrapPotEvap(MeteoInput{MethModBlaneyCriddle, 38, 0, data}, got, true);
     EXPECT_EQ(got[0], 0);
     EXPECT_GT(got[1], 0);
     got.fill(99);
-    WrapPotEvap({}, got, 38, 0, MethNone, true);
+    WrapPotEvap(MeteoInput{MethNone, 38, 0, {}}, got, true);
     for (double v : got)
         EXPECT_EQ(v, 0);
-    EXPECT_THROW(WrapPotEvap(Repeat({20}), got, 38, 0, MethPenmanMonteith, true), InputError);
+    EXPECT_THROW(WrapPotEvap(MeteoInput{MethPenmanMonteith, 38, 0, Repeat({20})}, got, true), InputError);
 }
 
 // A month a formula makes negative is 0; the others are the formula's own values.
@@ -216,17 +216,17 @@ TEST_F(Assembly, WrapPotEvapMakesNegativeMonthsZero)
     Months temps = All(-10);
     temps[0] = temps[1] = -20;
     Blaney(temps, formula, 60);
-    WrapPotEvap(std::vector<double>(temps.begin(), temps.end()), got, 60, 0, MethBlaneyCriddle, true);
+    WrapPotEvap(MeteoInput{MethBlaneyCriddle, 60, 0, std::vector<double>(temps.begin(), temps.end())}, got, true);
     expectClamped(formula, got, 2);
     // Penman-Monteith in saturated polar air, for the reference crop and open water.
     for (const bool refcrop : {true, false}) {
         Penman(All(-30), All(-40), All(1), All(0), All(1), formula, 66, 100, refcrop);
-        WrapPotEvap(Repeat({-40, -30, 100, 0, 1}), got, 66, 0, MethPenmanMonteith, refcrop);
+        WrapPotEvap(MeteoInput{MethPenmanMonteith, 66, 0, Repeat({-40, -30, 100, 0, 1})}, got, refcrop);
         expectClamped(formula, got, 3);
     }
     // Modified Blaney-Criddle: saturated, sunless and calm at the equator, b x f + a < 0.
     Blaney_mod(All(0), All(1), All(0), All(0), formula, 0);
-    WrapPotEvap(Repeat({0, 100, 0, 0}), got, 0, 0, MethModBlaneyCriddle, true);
+    WrapPotEvap(MeteoInput{MethModBlaneyCriddle, 0, 0, Repeat({0, 100, 0, 0})}, got, true);
     expectClamped(formula, got, 12);
 }
 
@@ -331,14 +331,14 @@ TEST_F(Assembly, BatchGivesTheTotalsOfStepByStepRefreshing)
 
 TEST_F(Assembly, ExplicitListsLeaveTheGlobalsAlone)
 {
-    const auto meteo = Repeat({10, 25, 65, 60, 2});
+    const MeteoInput meteo{MethPenmanMonteith, 38, 0, Repeat({10, 25, 65, 60, 2})};
     // The same scenario through the global operations ...
     AddTown(1, 5000);
     WatConsRec.clear();
-    AddExRecIrig(WatConsRec, meteo, 38, 0, 90, MethPenmanMonteith, 3, 12, 0);
-    AddExRecIrig(WatConsRec, meteo, 38, 0, 200, MethPenmanMonteith, 9, 4, 1);
+    AddExRecIrig(WatConsRec, meteo, 90, 3, 12, 0);
+    AddExRecIrig(WatConsRec, meteo, 200, 9, 4, 1);
     WatUserRec.append();
-    AddMeteoData(WatUserRec, meteo, 38, 0, MethPenmanMonteith, 1);
+    AddMeteoData(WatUserRec, meteo, 1);
     ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, "Plain", 2, 1);
     AddGroup(3, {1, 2});
     const WaterUserList global = WatUserRec;
@@ -351,10 +351,10 @@ TEST_F(Assembly, ExplicitListsLeaveTheGlobalsAlone)
         const GroupRefreshBatch batch(users);
         users.append();
         AddRecordSup(users, 1, "Town 1", 5000, All(120), 0);
-        AddExRecIrig(cons, meteo, 38, 0, 90, MethPenmanMonteith, 3, 12, 0);
-        AddExRecIrig(cons, meteo, 38, 0, 200, MethPenmanMonteith, 9, 4, 1);
+        AddExRecIrig(cons, meteo, 90, 3, 12, 0);
+        AddExRecIrig(cons, meteo, 200, 9, 4, 1);
         users.append();
-        AddMeteoData(users, meteo, 38, 0, MethPenmanMonteith, 1);
+        AddMeteoData(users, meteo, 1);
         ExToIntRec(users, cons, CatIrrigation, "Plain", 2, 1);
         cons.clear();
         AddExRecGrpAt(cons, users, 1, FindWatUsIndxId(users, 1), 0);
@@ -384,19 +384,19 @@ TEST_F(Assembly, ExplicitListsLeaveTheGlobalsAlone)
 
 TEST_F(Assembly, RecomputeCropsAsAddingThemAgain)
 {
-    const auto first = Repeat({10, 25, 65, 60, 2});
-    const auto second = Repeat({14, 31, 50, 70, 3});
+    const MeteoInput first{MethPenmanMonteith, 40, 0, Repeat({10, 25, 65, 60, 2})};
+    const MeteoInput second{MethPenmanMonteith, 40, 0, Repeat({14, 31, 50, 70, 3})};
     ConsumptorList crops;
-    AddExRecIrig(crops, first, 40, 0, 120, MethPenmanMonteith, 5, 20, 0);
-    AddExRecIrig(crops, first, 40, 0, 250, MethPenmanMonteith, 11, 7, 1);
+    AddExRecIrig(crops, first, 120, 5, 20, 0);
+    AddExRecIrig(crops, first, 250, 11, 7, 1);
     crops[1].TblKc[5] = 0.9; // an edited curve stays
     crops[0].CnsmpType = "renamed";
     ConsumptorList expected = crops;
     for (std::size_t i = 0; i < expected.size(); ++i)
-        AddExRecIrig(expected, second, 40, 0, expected[i].Sem_day, MethPenmanMonteith, expected[i].CnsmpId,
-                     expected[i].UnitsNum, static_cast<int>(i));
+        AddExRecIrig(expected, second, expected[i].Sem_day, expected[i].CnsmpId, expected[i].UnitsNum,
+                     static_cast<int>(i));
 
-    RecomputeCrops(crops, second, 40, 0, MethPenmanMonteith, CropsRec);
+    RecomputeCrops(crops, second, CropsRec);
     for (std::size_t i = 0; i < crops.size(); ++i) {
         EXPECT_EQ(crops[i].TblConsp, expected[i].TblConsp) << i;
         EXPECT_EQ(crops[i].yearneeds, expected[i].yearneeds) << i;
@@ -406,9 +406,9 @@ TEST_F(Assembly, RecomputeCropsAsAddingThemAgain)
 
     // All or nothing: incomplete data or an unknown crop changes no crop.
     const ConsumptorList before = crops;
-    EXPECT_THROW(RecomputeCrops(crops, Repeat({10, 25}), 40, 0, MethPenmanMonteith, CropsRec), InputError);
+    EXPECT_THROW(RecomputeCrops(crops, MeteoInput{MethPenmanMonteith, 40, 0, Repeat({10, 25})}, CropsRec), InputError);
     crops[1].CnsmpId = 51;
-    EXPECT_THROW(RecomputeCrops(crops, first, 40, 0, MethPenmanMonteith, CropsRec), InputError);
+    EXPECT_THROW(RecomputeCrops(crops, first, CropsRec), InputError);
     crops[1].CnsmpId = before[1].CnsmpId;
     for (std::size_t i = 0; i < crops.size(); ++i)
         EXPECT_EQ(crops[i].TblConsp, before[i].TblConsp) << i;
@@ -416,11 +416,11 @@ TEST_F(Assembly, RecomputeCropsAsAddingThemAgain)
 
 TEST_F(Assembly, RecomputeIrrigationUserFromItsStoredData)
 {
-    const auto meteo = Repeat({18, 0.5, 8, 3});
+    const MeteoInput meteo{MethModBlaneyCriddle, 35, 0, Repeat({18, 0.5, 8, 3})};
     WatConsRec.clear();
-    AddExRecIrig(WatConsRec, meteo, 35, 0, 60, MethModBlaneyCriddle, 2, 30, 0);
+    AddExRecIrig(WatConsRec, meteo, 60, 2, 30, 0);
     WatUserRec.append();
-    AddMeteoData(WatUserRec, meteo, 35, 0, MethModBlaneyCriddle, 0);
+    AddMeteoData(WatUserRec, meteo, 0);
     ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, "Valley", 1, 0);
     AddGroup(2, {1});
     const TWaterUser built = WatUserRec[0];

@@ -191,7 +191,7 @@ TEST(ChecksTest, EvapotranspirationStaysFiniteWithinTheBounds)
         for (const double v : series)
             data.insert(data.end(), 12, v);
         Months eto{};
-        WrapPotEvap(data, eto, latitude, 2, method, refcrop);
+        WrapPotEvap(MeteoInput{method, latitude, 2, data}, eto, refcrop);
         for (const double v : eto) {
             ASSERT_TRUE(std::isfinite(v) && v >= 0) << method << " " << latitude << " " << v;
             largest = std::max(largest, v);
@@ -226,16 +226,16 @@ protected:
         AddConsumptors(CatFarming, 2, "Farm", {{1, 100}, {2, 200}});
         AddConsumptors(CatIndustry, 3, "Plant", {{1, 2}});
         WatConsRec.clear();
-        const std::vector<double> meteo(12, 20.0);
-        AddExRecIrig(WatConsRec, meteo, 38, 0, 300, MethBlaneyCriddle, 1, 10, 0);
+        const MeteoInput meteo{MethBlaneyCriddle, 38, 0, std::vector<double>(12, 20.0)};
+        AddExRecIrig(WatConsRec, meteo, 300, 1, 10, 0);
         WatUserRec.append();
-        AddMeteoData(WatUserRec, meteo, 38, 0, MethBlaneyCriddle, 3);
+        AddMeteoData(WatUserRec, meteo, 3);
         ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, "Plain", 4, 3);
         WatConsRec.clear();
-        const std::vector<double> heat = {1, 1, 2, 2, 3, 3, 3, 3, 2, 2, 1, 1};
-        AddExRecIrig(WatConsRec, heat, 0, 2, 100, MethEmpirical, 2, 5, 0);
+        const MeteoInput heat{MethEmpirical, 0, 2, {1, 1, 2, 2, 3, 3, 3, 3, 2, 2, 1, 1}};
+        AddExRecIrig(WatConsRec, heat, 100, 2, 5, 0);
         WatUserRec.append();
-        AddMeteoData(WatUserRec, heat, 0, 2, MethEmpirical, 4);
+        AddMeteoData(WatUserRec, heat, 4);
         ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, "Hills", 5, 4);
         AddGroup(6, {1, 2});
     }

@@ -56,12 +56,10 @@ public:
     int AddIrrigation(const std::string& name, int method, std::initializer_list<std::pair<int, int>> crops,
                       int sowingDay = 90)
     {
-        std::vector<double> meteo;
-        auto series = [&meteo](double v) { meteo.insert(meteo.end(), 12, v); };
-        double phi = 38;
-        int arid = 0;
+        MeteoInput meteo{method, 38, 0, {}};
+        auto series = [&meteo](double v) { meteo.data.insert(meteo.data.end(), 12, v); };
         switch (method) {
-        case 1: series(2); arid = 2; break;
+        case 1: series(2); meteo.arid = 2; break;
         case 2: series(20); break;
         case 3: series(20); series(60); series(70); series(2); break;
         default: series(15); series(28); series(60); series(70); series(2); break;
@@ -69,10 +67,10 @@ public:
         WatConsRec.clear();
         int i = 0;
         for (const auto& [crop, area] : crops)
-            AddExRecIrig(WatConsRec, meteo, phi, arid, sowingDay, method, crop, area, i++);
+            AddExRecIrig(WatConsRec, meteo, sowingDay, crop, area, i++);
         WatUserRec.append();
         const int irec = static_cast<int>(WatUserRec.size()) - 1;
-        AddMeteoData(WatUserRec, meteo, phi, arid, method, irec);
+        AddMeteoData(WatUserRec, meteo, irec);
         const int geo = NewWUId(WatUserRec);
         ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, name, geo, irec);
         return geo;

@@ -99,7 +99,7 @@ TEST_F(LoadTest, ReadsHandWrittenRowsAndRecomputesWhatIsNotStored)
         EXPECT_DOUBLE_EQ(kc[k], curve[k]) << k;
     // The crop's needs are computed from the meteorological data, as the editor does.
     WatConsRec.clear();
-    AddExRecIrig(WatConsRec, std::vector<double>(12, 20), 38, 0, 300, 2, 1, 10, 0);
+    AddExRecIrig(WatConsRec, MeteoInput{2, 38, 0, std::vector<double>(12, 20)}, 300, 1, 10, 0);
     for (int m = 0; m < 12; ++m)
         EXPECT_NEAR(field.TblMonthNeeds[m], 10 * WatConsRec[0].TblConsp[m] / 1e6, 1e-15) << m;
     EXPECT_GT(field.YearNeeds, 0);

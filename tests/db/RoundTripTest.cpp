@@ -84,16 +84,16 @@ protected:
                 const double edges[] = {-66.5, 66.5, 0};
                 const double phi = pick(0, 1) == 0 ? edges[pick(0, 2)] : real(-66.5, 66.5);
                 const int zone = method == 1 ? pick(1, 4) : 0;
+                const MeteoInput input{method, phi, zone, meteo};
                 WatConsRec.clear();
                 const int crops = pick(1, 5);
                 for (int i = 0; i < crops; ++i) {
                     const int sowing = pick(0, 2) == 0 ? (pick(0, 1) ? 1 : 365) : pick(1, 365);
-                    AddExRecIrig(WatConsRec, meteo, phi, zone, sowing, method, pick(1, 50),
-                                 pick(0, 3) == 0 ? 0 : pick(1, 900), i);
+                    AddExRecIrig(WatConsRec, input, sowing, pick(1, 50), pick(0, 3) == 0 ? 0 : pick(1, 900), i);
                 }
                 WatUserRec.append();
                 const int irec = static_cast<int>(WatUserRec.size()) - 1;
-                AddMeteoData(WatUserRec, meteo, phi, zone, method, irec);
+                AddMeteoData(WatUserRec, input, irec);
                 ExToIntRec(WatUserRec, WatConsRec, CatIrrigation, name, NewWUId(WatUserRec), irec);
                 break;
             }

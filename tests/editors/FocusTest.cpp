@@ -114,7 +114,7 @@ TEST_F(FocusChain, EveryDialogIsWalkedByTabInItsLayoutOrder)
         {"irrigation list",
          [&]() -> QWidget& {
              WatConsRec.clear();
-             AddExRecIrig(WatConsRec, temps, 38.0, 0, 100, MethBlaneyCriddle, 2, 250, 0);
+             AddExRecIrig(WatConsRec, MeteoInput{MethBlaneyCriddle, 38.0, 0, temps}, 100, 2, 250, 0);
              dispatch->FormIrig().RefreshGrid();
              return dispatch->FormIrig();
          },

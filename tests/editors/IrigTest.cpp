@@ -172,6 +172,8 @@ TEST_F(IrigTest, OkChecksOneMessageAtATime)
          "Values from 1 to 3 are expected as heat index!\nmonth 5, column 1: 4"},
         {"heat index 0", irmEMP, "", "2", 1, [](TKyStringGrid& g) { g.setCells(1, 5, "0"); },
          "Values from 1 to 3 are expected as heat index!\nmonth 5, column 1: 0"},
+        {"heat index -0", irmEMP, "", "2", 1, [](TKyStringGrid& g) { g.setCells(1, 5, "-0"); },
+         "Values from 1 to 3 are expected as heat index!\nmonth 5, column 1: 0"},
         {"no zone", irmEMP, "", "3", -1, none, "A climatic zone must be selected!"},
         {"zone checked before signs", irmEMP, "", "3", -1, [](TKyStringGrid& g) { g.setCells(1, 1, "-1"); },
          "A climatic zone must be selected!"},
@@ -194,40 +196,56 @@ TEST_F(IrigTest, OkChecksOneMessageAtATime)
 
 TEST_F(IrigTest, ReadMeteoDataLaysTheSeriesOutBlockByBlock)
 {
-    std::vector<double> data{-1};
-    double phi = -1;
-    int arid = -1, method = -1;
-    meteo->ReadMeteoData(data, phi, arid, method); // no method yet: nothing changes
-    EXPECT_EQ(data, std::vector<double>{-1});
-    EXPECT_EQ(method, -1);
+    MeteoInput input = meteo->ReadMeteoData(); // no method yet: nothing is read
+    EXPECT_EQ(input.method, MethNone);
+    EXPECT_TRUE(input.data.empty());
 
+    // The empirical method reads the zone and not the latitude ...
+    meteo->SetMethod(irmEMP);
+    FillColumn(grid(), 1, 1, Repeat("2"));
+    meteo->CmbClima->setCurrentIndex(2);
+    meteo->EdtPhi->setText("5");
+    input = meteo->ReadMeteoData();
+    EXPECT_EQ(input.data, std::vector<double>(12, 2));
+    EXPECT_EQ(input.phi, 0);
+    EXPECT_EQ(input.arid, 3);
+    EXPECT_EQ(input.method, 1);
+
+    // ... the others the latitude and not the zone, which stays selected.
     meteo->SetMethod(irmMBC);
+    ASSERT_EQ(meteo->CmbClima->currentIndex(), 2);
     meteo->EdtPhi->setText("41.5");
     for (int col = 1; col <= 4; ++col)
         for (int m = 1; m <= 12; ++m)
             grid().setCells(col, m, QString::number(col * 100 + m));
-    meteo->ReadMeteoData(data, phi, arid, method);
-    ASSERT_EQ(data.size(), 48u);
-    EXPECT_EQ(data[0], 101);
-    EXPECT_EQ(data[11], 112);
-    EXPECT_EQ(data[12], 201);
-    EXPECT_EQ(data[47], 412);
-    EXPECT_EQ(phi, 41.5);
-    EXPECT_EQ(arid, -1);
-    EXPECT_EQ(method, 3);
+    input = meteo->ReadMeteoData();
+    ASSERT_EQ(input.data.size(), 48u);
+    EXPECT_EQ(input.data[0], 101);
+    EXPECT_EQ(input.data[11], 112);
+    EXPECT_EQ(input.data[12], 201);
+    EXPECT_EQ(input.data[47], 412);
+    EXPECT_EQ(input.phi, 41.5);
+    EXPECT_EQ(input.arid, 0);
+    EXPECT_EQ(input.method, 3);
 
-    meteo->SetMethod(irmEMP);
-    FillColumn(grid(), 1, 1, Repeat("2"));
-    meteo->CmbClima->setCurrentIndex(2);
-    phi = 5;
-    meteo->ReadMeteoData(data, phi, arid, method);
-    EXPECT_EQ(data.size(), 12u);
-    EXPECT_EQ(phi, 5);
-    EXPECT_EQ(arid, 3);
-    EXPECT_EQ(method, 1);
-
-    grid().setCells(1, 4, "warm");
-    EXPECT_THROW(meteo->ReadMeteoData(data, phi, arid, method), VelnorError);
+    // A text that is not a number throws the parser's error for it, cells
+    // column by column before the latitude.
+    const auto errorOf = [this] {
+        try {
+            meteo->ReadMeteoData();
+        } catch (const VelnorError& e) {
+            return QString::fromStdString(e.what());
+        }
+        return QString();
+    };
+    meteo->EdtPhi->setText("north");
+    grid().setCells(3, 2, "dry");
+    grid().setCells(2, 4, "warm");
+    EXPECT_EQ(errorOf(), "\"warm\" is not a valid floating point value");
+    grid().setCells(2, 4, "7");
+    EXPECT_EQ(errorOf(), "\"dry\" is not a valid floating point value");
+    grid().setCells(3, 2, "7");
+    EXPECT_EQ(errorOf(), "\"north\" is not a valid floating point value");
 }
 
 TEST_F(IrigTest, LastValuesCopiesTheLastUserWithTheSameMethod)
@@ -272,7 +290,7 @@ TEST_F(IrigTest, EtoViewShowsMonthsWithOneDecimalAndTheUnroundedTotal)
     EnterBlaneyCriddle();
     std::vector<double> data(Temps.begin(), Temps.end());
     Months expected{};
-    WrapPotEvap(data, expected, 40, 0, MethBlaneyCriddle, true);
+    WrapPotEvap(MeteoInput{MethBlaneyCriddle, 40, 0, data}, expected, true);
     double total = 0;
     for (double v : expected)
         total += v;

@@ -122,8 +122,8 @@ TEST_F(LayoutTest, IrrigationEditors)
 {
     const std::vector<double> temps{9.5, 10.2, 12.4, 15.8, 20.3, 24.9, 27.6, 27.2, 23.8, 19.1, 14.6, 11.0};
     WatConsRec.clear();
-    AddExRecIrig(WatConsRec, temps, 38.0, 0, 100, MethBlaneyCriddle, 2, 250, 0);
-    AddExRecIrig(WatConsRec, temps, 38.0, 0, 120, MethBlaneyCriddle, 5, 80, 1);
+    AddExRecIrig(WatConsRec, MeteoInput{MethBlaneyCriddle, 38.0, 0, temps}, 100, 2, 250, 0);
+    AddExRecIrig(WatConsRec, MeteoInput{MethBlaneyCriddle, 38.0, 0, temps}, 120, 5, 80, 1);
     TFormIrig& list = dispatch->FormIrig();
     list.RefreshGrid();
     list.EdtTopo->setText("Coastal plain");
