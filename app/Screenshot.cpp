@@ -41,12 +41,13 @@ void SampleScenario(TScenario& scenario)
     users.append();
     ExToIntRec(users, cons, CatIndustry, "Harbour industrial zone", 3, 2);
 
-    const std::vector<double> temperatures{9.5, 10.2, 12.4, 15.8, 20.3, 24.9, 27.6, 27.2, 23.8, 19.1, 14.6, 11.0};
+    const MeteoInput temperatures{
+        MethBlaneyCriddle, 38.0, 0, {9.5, 10.2, 12.4, 15.8, 20.3, 24.9, 27.6, 27.2, 23.8, 19.1, 14.6, 11.0}};
     cons.clear();
-    AddExRecIrig(cons, temperatures, 38.0, 0, 100, MethBlaneyCriddle, 2, 250, 0);
-    AddExRecIrig(cons, temperatures, 38.0, 0, 120, MethBlaneyCriddle, 5, 80, 1);
+    AddExRecIrig(cons, temperatures, 100, 2, 250, 0);
+    AddExRecIrig(cons, temperatures, 120, 5, 80, 1);
     users.append();
-    AddMeteoData(users, temperatures, 38.0, 0, MethBlaneyCriddle, 3);
+    AddMeteoData(users, temperatures, 3);
     ExToIntRec(users, cons, CatIrrigation, "Coastal plain", 4, 3);
 
     cons.clear();

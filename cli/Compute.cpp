@@ -295,7 +295,7 @@ void AddIrrigation(WaterUserList& users, const json& entry, int id, const std::s
     RequireSomething(crops);
     // One evapotranspiration for all the crops, each crop's needs worked out once.
     Months eto{};
-    WrapPotEvap(meteo.data, eto, meteo.phi, meteo.arid, meteo.method, true);
+    WrapPotEvap(meteo, eto, true);
     ConsumptorList cons;
     cons.reserve(crops.size());
     for (std::size_t n = 0; n < crops.size(); ++n) {
@@ -323,7 +323,7 @@ void AddIrrigation(WaterUserList& users, const json& entry, int id, const std::s
         AddExRecIrigEto(cons, eto, sowing, CropsRec[static_cast<std::size_t>(row)].Id, *area, irec);
     }
     const int irec = AppendRecord(users);
-    AddMeteoData(users, meteo.data, meteo.phi, meteo.arid, meteo.method, irec);
+    AddMeteoData(users, meteo, irec);
     ExToIntRec(users, std::move(cons), CatIrrigation, toponym, id, irec);
 }
 

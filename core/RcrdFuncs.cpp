@@ -251,12 +251,6 @@ void AddExRecIrig(ConsumptorList& cons, const MeteoInput& meteo, int semd, int C
     AddExRecIrigEto(cons, eto, semd, CnsmpId, n, irec);
 }
 
-void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
-                  int method, int CnsmpId, int n, int irec)
-{
-    AddExRecIrig(cons, MeteoInput{method, phi, arid, TblMeteoData}, semd, CnsmpId, n, irec);
-}
-
 void AddExRecIrigEto(ConsumptorList& cons, const Months& eto, int semd, int CnsmpId, int n, int irec)
 {
     const TStrInt7R& row = ReferenceRow(CropsRec, FindCropIndxId(CnsmpId), "crop", CnsmpId);
@@ -337,12 +331,6 @@ void AddMeteoData(WaterUserList& users, const MeteoInput& meteo, int lrec)
         user.Latitude = meteo.phi;
 }
 
-void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
-                  int lrec)
-{
-    AddMeteoData(users, MeteoInput{method, phi, arid, TblMeteoData}, lrec);
-}
-
 MeteoInput MeteoDataOf(const TWaterUser& user)
 {
     MeteoInput meteo;
@@ -385,12 +373,6 @@ void WrapPotEvap(const MeteoInput& meteo, Months& TblMonthEvap, bool refcrop)
     for (double& v : TblMonthEvap)
         if (v < 0)
             v = 0;
-}
-
-void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, double phi, int arid,
-                 int method, bool refcrop)
-{
-    WrapPotEvap(MeteoInput{method, phi, arid, TblMeteoData}, TblMonthEvap, refcrop);
 }
 
 namespace {

@@ -79,14 +79,6 @@ void AddMeteoData(WaterUserList& users, const MeteoInput& meteo, int lrec);
 // a negative evapotranspiration would lower crop needs and totals.
 void WrapPotEvap(const MeteoInput& meteo, Months& TblMonthEvap, bool refcrop);
 
-// The same three with the input given in its parts.
-void AddExRecIrig(ConsumptorList& cons, const std::vector<double>& TblMeteoData, double phi, int arid, int semd,
-                  int method, int CnsmpId, int n, int irec);
-void AddMeteoData(WaterUserList& users, const std::vector<double>& TblMeteoData, double phi, int arid, int method,
-                  int lrec);
-void WrapPotEvap(const std::vector<double>& TblMeteoData, Months& TblMonthEvap, double phi, int arid,
-                 int method, bool refcrop);
-
 // Reads the meteorological input back from an irrigation user (the inverse of AddMeteoData).
 MeteoInput MeteoDataOf(const TWaterUser& user);
 
