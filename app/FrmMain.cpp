@@ -365,9 +365,9 @@ void TFormMain::SetFormCaption(const QString& caption)
     updateCaption();
 }
 
-QString TFormMain::volumeUnit() const
+VolumeUnit TFormMain::volumeUnit() const
 {
-    return formPref_ ? formPref_->unit() : QStringLiteral("hm3");
+    return formPref_ ? formPref_->unit() : VolumeUnit::Hm3;
 }
 
 void TFormMain::showHelp(int context)
@@ -410,11 +410,10 @@ void TFormMain::RefreshGrid()
             total += u.YearNeeds;
     if (formPref_)
         // A sum of needs that makes 0.1 hm3 counts as 0.1, rounding errors aside.
-        formPref_->setUnit(total < 0.1 - 1e-12 ? QStringLiteral("m3") : QStringLiteral("hm3"));
-    const bool hm3 = volumeUnit() == QLatin1String("hm3");
+        formPref_->setUnit(total < 0.1 - 1e-12 ? VolumeUnit::M3 : VolumeUnit::Hm3);
 
     // The rows are texted when they are painted or read.
-    const auto texts = std::make_shared<const MainListTexts>(users, hm3);
+    const auto texts = std::make_shared<const MainListTexts>(users, volumeUnit());
     strGrdAllNeeds_->setFixedRows(1);
     strGrdAllNeeds_->assignSource(texts->colCount(), texts->rowCount(),
                                   [texts](int col, int row) { return texts->text(col, row); });

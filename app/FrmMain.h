@@ -82,7 +82,7 @@ public:
     void SetScenarioChanged(bool changed) override;
     void refreshForm() override;
     void showHelp(int context) override;
-    QString volumeUnit() const override;
+    VolumeUnit volumeUnit() const override;
     // MainList
     bool groupPanelOpen() const override { return groupListStatus_ != gls_invisible; }
     void openGroupPanel(int recordNr) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VolumeUnit.h"
 #include "core/WaterUser.h"
 
 #include <QString>
@@ -18,8 +19,8 @@ namespace velnor::app {
 // once.
 class MainListTexts {
 public:
-    // The needs column in hm3, or in m3 when `hm3` is false.
-    MainListTexts(const WaterUserList& users, bool hm3);
+    // The needs column in `unit`.
+    MainListTexts(const WaterUserList& users, VolumeUnit unit);
 
     // The header line and a row per water user.
     int rowCount() const { return int(rows_.size()) + 1; }
@@ -42,7 +43,7 @@ private:
     // The toponyms one after another; row r's ends at rows_[r].toponymEnd.
     std::string toponyms_;
     std::vector<std::pair<int, QString>> categoryNames_;
-    bool hm3_;
+    VolumeUnit unit_;
 };
 
 } // namespace velnor::app

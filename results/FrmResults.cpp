@@ -404,7 +404,7 @@ void TFormResults::ClearForm()
 
 QString TFormResults::unitText() const
 {
-    return services_.volumeUnit() == QLatin1String("hm3") ? QStringLiteral("hm3") : QStringLiteral("m3");
+    return QString::fromLatin1(VolumeUnitName(services_.volumeUnit()));
 }
 
 void TFormResults::ShowHeader(TKyStringGrid& grid, QChartView& chart)
@@ -419,13 +419,12 @@ void TFormResults::ShowHeader(TKyStringGrid& grid, QChartView& chart)
 void TFormResults::ShowMonths(TKyStringGrid& grid, QChartView& chart, QLineSeries& series, Months T,
                               const char* totalPattern)
 {
-    const bool hm3 = unitText() == QLatin1String("hm3");
+    const VolumeUnit unit = services_.volumeUnit();
     double max = 0;
     double total = 0;
     for (int j = 0; j < 12; ++j) {
         grid.setCells(0, j + 1, FromModel(TblDataMonths[std::size_t(j)]));
-        if (!hm3)
-            T[std::size_t(j)] *= 1e6;
+        T[std::size_t(j)] = InVolumeUnit(T[std::size_t(j)], unit);
         grid.setCells(1, j + 1, FixedText("%3.3f", T[std::size_t(j)]));
         max = std::max(max, T[std::size_t(j)]);
         total += T[std::size_t(j)];

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/Scenario.h"
+#include "core/VolumeUnit.h"
 
+#include <QLatin1String>
 #include <QString>
 
 #include <exception>
@@ -9,6 +11,16 @@
 
 class QDialog;
 class QWidget;
+
+namespace velnor {
+
+// A unit compared with its name, "hm3" or "m3".
+inline bool operator==(VolumeUnit unit, QLatin1String name)
+{
+    return name == QLatin1String(VolumeUnitName(unit));
+}
+
+} // namespace velnor
 
 namespace velnor::ui {
 
@@ -73,8 +85,8 @@ public:
     virtual void SetScenarioChanged(bool changed) = 0;
     virtual void refreshForm() = 0;
     virtual void showHelp(int context) = 0;
-    // "hm3" or "m3".
-    virtual QString volumeUnit() const = 0;
+    // The unit the forms show volumes in.
+    virtual VolumeUnit volumeUnit() const = 0;
 };
 
 // The same with the prompter of a form's services.
