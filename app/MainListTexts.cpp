@@ -48,6 +48,13 @@ const QString& MainListTexts::categoryName(int category) const
         ->second;
 }
 
+std::optional<int> MainListTexts::category(int row) const
+{
+    if (row < 1 || row >= rowCount())
+        return std::nullopt;
+    return rows_[std::size_t(row - 1)].category;
+}
+
 QString MainListTexts::text(int col, int row) const
 {
     if (col < 0 || col >= colCount() || row < 0 || row >= rowCount())

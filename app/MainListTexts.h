@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     static constexpr int colCount() { return 6; }
     // The text of a cell; row 0 is the header line, row r water user r - 1.
     QString text(int col, int row) const;
+    // The category of the water user of row r (1 and on); none for the header line.
+    std::optional<int> category(int row) const;
 
 private:
     struct Row {
