@@ -55,16 +55,14 @@ std::optional<QColor> CategoryColor(int category)
 
 namespace {
 
-// Column 0 of a data row in its category colour with black text; the category
-// is read from the row's hidden column 1.
+// Column 0 of a data row in the colour of the category of the row's water user
+// (none: no water user) with black text.
 void DrawCategoryCell(const TKyStringGrid& grid, QPainter& painter, int col, int row, const QRect& rect,
-                      bool whiteForOthers)
+                      std::optional<int> category, bool whiteForOthers)
 {
     if (col != 0 || row < 1)
         return;
-    bool ok = false;
-    const int category = grid.Cells(1, row).toInt(&ok);
-    std::optional<QColor> color = ok ? CategoryColor(category) : std::nullopt;
+    std::optional<QColor> color = category ? CategoryColor(*category) : std::nullopt;
     if (!color && whiteForOthers)
         color = QColor(Qt::white);
     if (color)
@@ -192,10 +190,14 @@ TFormMain::TFormMain(ui::Prompter& prompter, TScenario& scenario, QWidget* paren
     setupListGrid(*strGrdAllNeeds_);
     setupListGrid(*strGrdGroup_);
     strGrdAllNeeds_->setOnDrawCell([this](QPainter& p, int col, int row, const QRect& rect, bool) {
-        DrawCategoryCell(*strGrdAllNeeds_, p, col, row, rect, false);
+        DrawCategoryCell(*strGrdAllNeeds_, p, col, row, rect, mainTexts_ ? mainTexts_->category(row) : std::nullopt,
+                         false);
     });
     strGrdGroup_->setOnDrawCell([this](QPainter& p, int col, int row, const QRect& rect, bool) {
-        DrawCategoryCell(*strGrdGroup_, p, col, row, rect, true);
+        std::optional<int> category;
+        if (row >= 1 && std::size_t(row - 1) < groupRowCategories_.size())
+            category = groupRowCategories_[std::size_t(row - 1)];
+        DrawCategoryCell(*strGrdGroup_, p, col, row, rect, category, true);
     });
     connect(strGrdAllNeeds_, &TKyStringGrid::mousePressed, this,
             [this](Qt::MouseButton button, const QPoint& pos) { StrGrdAllNeedsMouseDown(button, pos.x(), pos.y()); });
@@ -365,9 +367,9 @@ void TFormMain::SetFormCaption(const QString& caption)
     updateCaption();
 }
 
-QString TFormMain::volumeUnit() const
+VolumeUnit TFormMain::volumeUnit() const
 {
-    return formPref_ ? formPref_->unit() : QStringLiteral("hm3");
+    return formPref_ ? formPref_->unit() : VolumeUnit::Hm3;
 }
 
 void TFormMain::showHelp(int context)
@@ -389,6 +391,7 @@ void TFormMain::RefreshGrid()
     const WaterUserList& users = scenario_.WatUserRec;
     const std::size_t n = users.size();
     if (n == 0) {
+        mainTexts_.reset();
         strGrdAllNeeds_->assign(6, 0, {});
         strGrdAllNeeds_->hide();
         emptyLabel_->show();
@@ -410,11 +413,11 @@ void TFormMain::RefreshGrid()
             total += u.YearNeeds;
     if (formPref_)
         // A sum of needs that makes 0.1 hm3 counts as 0.1, rounding errors aside.
-        formPref_->setUnit(total < 0.1 - 1e-12 ? QStringLiteral("m3") : QStringLiteral("hm3"));
-    const bool hm3 = volumeUnit() == QLatin1String("hm3");
+        formPref_->setUnit(total < 0.1 - 1e-12 ? VolumeUnit::M3 : VolumeUnit::Hm3);
 
     // The rows are texted when they are painted or read.
-    const auto texts = std::make_shared<const MainListTexts>(users, hm3);
+    const auto texts = std::make_shared<const MainListTexts>(users, volumeUnit());
+    mainTexts_ = texts;
     strGrdAllNeeds_->setFixedRows(1);
     strGrdAllNeeds_->assignSource(texts->colCount(), texts->rowCount(),
                                   [texts](int col, int row) { return texts->text(col, row); });

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -31,6 +32,7 @@ class TFormDB;
 
 namespace velnor::app {
 
+class MainListTexts;
 class TFormPref;
 class TKyAboutInfo;
 
@@ -82,7 +84,7 @@ public:
     void SetScenarioChanged(bool changed) override;
     void refreshForm() override;
     void showHelp(int context) override;
-    QString volumeUnit() const override;
+    VolumeUnit volumeUnit() const override;
     // MainList
     bool groupPanelOpen() const override { return groupListStatus_ != gls_invisible; }
     void openGroupPanel(int recordNr) override;
@@ -177,6 +179,12 @@ private:
     ui::TFormResults* formResults_ = nullptr;
     TKyAboutInfo* about_ = nullptr;
     std::vector<std::shared_ptr<void>> kept_;
+
+    // What the main list shows, row by row, as of its last rebuild.
+    std::shared_ptr<const MainListTexts> mainTexts_;
+    // The category of each member row of the group panel; none for a member
+    // that names no water user.
+    std::vector<std::optional<int>> groupRowCategories_;
 
     int selectedRec_ = -1;
     TGroupListStatus groupListStatus_ = gls_invisible;

@@ -3,6 +3,7 @@
 
 #include "app/FrmMain.h"
 
+#include "core/Checks.h"
 #include "core/RcrdFuncs.h"
 #include "widgets/EditorSupport.h"
 #include "widgets/KyStringGrid.h"
@@ -117,6 +118,7 @@ void TFormMain::refreshGroupData()
     const ConsumptorList& members = scenario_.WatConsRec;
     const int n = int(members.size());
     g.setRowCount(n + 1);
+    groupRowCategories_.assign(std::size_t(n), std::nullopt);
     for (int i = 0; i < n; ++i) {
         const int index = FindWatUsIndxId(users, members[std::size_t(i)].CnsmpId);
         if (index == NotFound) {
@@ -124,6 +126,7 @@ void TFormMain::refreshGroupData()
             continue;
         }
         const TWaterUser& u = users[std::size_t(index)];
+        groupRowCategories_[std::size_t(i)] = u.Category;
         const int t = FindWatUsTypeIndxId(u.Category);
         g.setRow(i + 1, {t == NotFound ? QString() : QString::fromStdString(WatUsTypRec[std::size_t(t)].Name),
                          QString::number(u.Category), QString::number(u.Geo_id),
@@ -132,8 +135,10 @@ void TFormMain::refreshGroupData()
     }
     if (g.RowCount() > 1)
         g.setFixedRows(1);
-    grpName_->setText(selectedRec_ < 0 ? QStringLiteral("new Group")
-                                       : strGrdAllNeeds_->Cells(3, selectedRec_ + 1));
+    if (selectedRec_ < 0)
+        grpName_->setText(QStringLiteral("new Group"));
+    else if (std::size_t(selectedRec_) < users.size())
+        grpName_->setText(ui::FromModel(users[std::size_t(selectedRec_)].Toponym.str()));
 }
 
 void TFormMain::ToolBtnInsertClick()
@@ -144,7 +149,7 @@ void TFormMain::ToolBtnInsertClick()
     const WaterUserList& users = scenario_.WatUserRec;
     ConsumptorList& members = scenario_.WatConsRec;
     for (int r = std::max(sel.Top, 1); r <= sel.Bottom; ++r) {
-        if (std::size_t(r - 1) >= users.size() || strGrdAllNeeds_->Cells(1, r) == QLatin1String("-1"))
+        if (std::size_t(r - 1) >= users.size() || CheckGroupMember(users[std::size_t(r - 1)]))
             continue;
         const int id = users[std::size_t(r - 1)].Geo_id;
         int at = -1;

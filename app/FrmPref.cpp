@@ -15,21 +15,24 @@ TFormPref::TFormPref(QWidget* parent) : TLForm(parent)
     label1_->setGeometry(16, 16, 120, 20);
     cmbUnits_ = new QComboBox(this);
     cmbUnits_->setObjectName(QStringLiteral("CmbUnits"));
-    cmbUnits_->addItems({QStringLiteral("hm3"), QStringLiteral("m3")});
+    for (const VolumeUnit unit : {VolumeUnit::Hm3, VolumeUnit::M3})
+        cmbUnits_->addItem(QString::fromLatin1(VolumeUnitName(unit)));
     cmbUnits_->setCurrentIndex(0);
     cmbUnits_->setGeometry(16, 40, 145, 24);
     setInitialGeometry(200, 200, 359, 290);
     Loaded();
 }
 
-QString TFormPref::unit() const
+VolumeUnit TFormPref::unit() const
 {
-    return cmbUnits_->currentText();
+    // Any text but hm3's shows m3.
+    return cmbUnits_->currentText() == QLatin1String(VolumeUnitName(VolumeUnit::Hm3)) ? VolumeUnit::Hm3
+                                                                                      : VolumeUnit::M3;
 }
 
-void TFormPref::setUnit(const QString& unit)
+void TFormPref::setUnit(VolumeUnit unit)
 {
-    cmbUnits_->setCurrentText(unit);
+    cmbUnits_->setCurrentText(QString::fromLatin1(VolumeUnitName(unit)));
 }
 
 void TFormPref::hideEvent(QHideEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VolumeUnit.h"
 #include "widgets/LForm.h"
 
 #include <functional>
@@ -9,15 +10,15 @@ class QLabel;
 
 namespace velnor::app {
 
-// Holder of the program-wide volume unit: the text of CmbUnits, "hm3" or "m3".
+// Holder of the program-wide volume unit: CmbUnits shows its name, "hm3" or "m3".
 class TFormPref : public ui::TLForm {
     Q_OBJECT
 public:
     explicit TFormPref(QWidget* parent = nullptr);
 
     QComboBox* CmbUnits() const { return cmbUnits_; }
-    QString unit() const;
-    void setUnit(const QString& unit);
+    VolumeUnit unit() const;
+    void setUnit(VolumeUnit unit);
 
     // Runs when the form is hidden (the main window refreshes its list).
     void setOnHide(std::function<void()> handler) { onHide_ = std::move(handler); }

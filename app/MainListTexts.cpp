@@ -28,16 +28,15 @@ const QStringList& ListHeaders()
 
 } // namespace
 
-MainListTexts::MainListTexts(const WaterUserList& users, bool hm3) : hm3_(hm3)
+MainListTexts::MainListTexts(const WaterUserList& users, VolumeUnit unit) : unit_(unit)
 {
-    const double factor = hm3 ? 1.0 : 1e6;
     rows_.reserve(users.size());
     for (const TWaterUser& u : users) {
         if (std::none_of(categoryNames_.begin(), categoryNames_.end(),
                          [&](const auto& n) { return n.first == u.Category; }))
             categoryNames_.emplace_back(u.Category, CategoryName(u.Category));
         toponyms_ += u.Toponym.str();
-        rows_.push_back({u.Category, u.Geo_id, int(u.WatConsRec.size()), u.UnitsNum, u.YearNeeds * factor,
+        rows_.push_back({u.Category, u.Geo_id, int(u.WatConsRec.size()), u.UnitsNum, InVolumeUnit(u.YearNeeds, unit),
                          std::uint32_t(toponyms_.size())});
     }
 }
@@ -49,6 +48,13 @@ const QString& MainListTexts::categoryName(int category) const
         ->second;
 }
 
+std::optional<int> MainListTexts::category(int row) const
+{
+    if (row < 1 || row >= rowCount())
+        return std::nullopt;
+    return rows_[std::size_t(row - 1)].category;
+}
+
 QString MainListTexts::text(int col, int row) const
 {
     if (col < 0 || col >= colCount() || row < 0 || row >= rowCount())
@@ -56,7 +62,7 @@ QString MainListTexts::text(int col, int row) const
     if (row == 0) {
         if (col < 5)
             return ListHeaders()[col];
-        return hm3_ ? QStringLiteral("Needs (hm3/y)") : QStringLiteral("Needs (m3/y)");
+        return unit_ == VolumeUnit::Hm3 ? QStringLiteral("Needs (hm3/y)") : QStringLiteral("Needs (m3/y)");
     }
     const Row& r = rows_[std::size_t(row - 1)];
     switch (col) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/VolumeUnit.h"
 #include "core/WaterUser.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,14 +20,16 @@ namespace velnor::app {
 // once.
 class MainListTexts {
 public:
-    // The needs column in hm3, or in m3 when `hm3` is false.
-    MainListTexts(const WaterUserList& users, bool hm3);
+    // The needs column in `unit`.
+    MainListTexts(const WaterUserList& users, VolumeUnit unit);
 
     // The header line and a row per water user.
     int rowCount() const { return int(rows_.size()) + 1; }
     static constexpr int colCount() { return 6; }
     // The text of a cell; row 0 is the header line, row r water user r - 1.
     QString text(int col, int row) const;
+    // The category of the water user of row r (1 and on); none for the header line.
+    std::optional<int> category(int row) const;
 
 private:
     struct Row {
@@ -42,7 +46,7 @@ private:
     // The toponyms one after another; row r's ends at rows_[r].toponymEnd.
     std::string toponyms_;
     std::vector<std::pair<int, QString>> categoryNames_;
-    bool hm3_;
+    VolumeUnit unit_;
 };
 
 } // namespace velnor::app

@@ -265,13 +265,7 @@ void Recompute(WaterUserList& users)
         case CatFarming:
         case CatIndustry: {
             ConsumptorList cons = u.WatConsRec;
-            for (std::size_t k = 0; k < cons.size(); ++k) {
-                const int at = static_cast<int>(k);
-                if (u.Category == CatFarming)
-                    AddExRecFarm(cons, cons[k].CnsmpId, cons[k].UnitsNum, at);
-                else
-                    AddExRecInd(cons, cons[k].CnsmpId, cons[k].UnitsNum, at);
-            }
+            RecomputeConsumptors(u.Category, cons);
             ExToIntRec(users, cons, u.Category, u.Toponym.str(), u.Geo_id, irec);
             break;
         }

@@ -209,8 +209,7 @@ void AddFarming(WaterUserList& users, const json& entry, int id, const std::stri
         if (consumption)
             cons[static_cast<std::size_t>(irec)].TblConsp = *consumption;
     }
-    for (std::size_t i = 0; i < cons.size(); ++i)
-        AddExRecFarm(cons, cons[i].CnsmpId, cons[i].UnitsNum, static_cast<int>(i));
+    RecomputeConsumptors(CatFarming, cons);
     ExToIntRec(users, std::move(cons), CatFarming, toponym, id, AppendRecord(users));
 }
 
@@ -240,14 +239,9 @@ void AddIndustry(WaterUserList& users, const json& entry, int id, const std::str
 
         const int irec = static_cast<int>(cons.size());
         AddExRecInd(cons, IndustRec[static_cast<std::size_t>(row)].Id, *units, irec);
-        TWaterConsumptor& c = cons[static_cast<std::size_t>(irec)];
-        c.TblIntake = AsMonths(intake);
-        c.TblDisch = AsMonths(discharge);
-        for (std::size_t m = 0; m < 12; ++m)
-            c.TblConsp[m] = c.TblIntake[m] - c.TblDisch[m];
+        SetBranchFlows(cons[static_cast<std::size_t>(irec)], AsMonths(intake), AsMonths(discharge));
     }
-    for (std::size_t i = 0; i < cons.size(); ++i)
-        AddExRecInd(cons, cons[i].CnsmpId, cons[i].UnitsNum, static_cast<int>(i));
+    RecomputeConsumptors(CatIndustry, cons);
     ExToIntRec(users, std::move(cons), CatIndustry, toponym, id, AppendRecord(users));
 }
 
@@ -352,8 +346,8 @@ void AddGroup(WaterUserList& users, const json& entry, int id, const std::string
         if (found == built.position.end())
             throw InputError("Group member " + Shown(member) + " is not a water user defined before the group");
         const int index = found->second;
-        if (users[static_cast<std::size_t>(index)].Category == CatGroup)
-            throw InputError("Group member " + Shown(member) + " is a group; groups cannot contain groups");
+        if (const char* rule = CheckGroupMember(users[static_cast<std::size_t>(index)]))
+            throw InputError("Group member " + Shown(member) + " " + rule);
         if (!listed.insert(*memberId).second)
             throw InputError("Group member " + Shown(member) + " is listed twice");
         AddExRecGrpAt(cons, users, *memberId, index, static_cast<int>(cons.size()));
@@ -384,10 +378,7 @@ void AddEntry(WaterUserList& users, const json& entry, Built& built)
             throw InputError("The id must be a whole number, not " + KindOf(entry["id"]));
         id = *given;
     } else {
-        // As NewWUId: one more than the largest in use.
-        if (built.largest == std::numeric_limits<int>::max())
-            throw InputError("No new water-user identifier: " + std::to_string(built.largest) + " is in use");
-        id = built.largest + 1;
+        id = NewWUIdAfter(built.largest);
     }
     if (built.position.count(id))
         throw InputError("The id " + std::to_string(id) + " is used twice");
@@ -677,7 +668,7 @@ void ComputeCommand(const std::vector<std::string>& args, std::ostream& out)
     if (options.positional().size() != 1)
         throw InputError("Usage: velnor-cli compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin [--cut]] "
                          "[--code-page NAME]");
-    const bool m3 = ParseUnit(options);
+    const VolumeUnit unit = ParseUnit(options);
     ApplyCodePage(options);
     const auto exportPath = options.value("export");
     if (options.flag("cut") && !exportPath)
@@ -690,7 +681,7 @@ void ComputeCommand(const std::vector<std::string>& args, std::ostream& out)
                              "(--cut writes them with what fits):\n" + MisfitsText(misfits));
         WriteExchangeFile(*exportPath, users, cut ? CutUsers::Cut : CutUsers::Refuse);
     }
-    out << NeedsTableText(users, m3);
+    out << NeedsTableText(users, unit);
 }
 
 int RunCompute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -707,10 +698,10 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         const Options options(args, {"unit", "code-page"}, {});
         if (options.positional().size() != 1)
             throw InputError("Usage: velnor-cli report FILE.bin [--unit hm3|m3] [--code-page NAME]");
-        const bool m3 = ParseUnit(options);
+        const VolumeUnit unit = ParseUnit(options);
         ApplyCodePage(options);
         const WaterUserList users = ReadExchangeFileReporting(options.positional()[0], err);
-        out << NeedsTableText(users, m3);
+        out << NeedsTableText(users, unit);
         return static_cast<int>(ExitOk);
     });
 }

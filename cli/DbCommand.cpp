@@ -4,6 +4,7 @@
 #include "cli/NeedsTable.h"
 #include "core/Errors.h"
 #include "core/ExchangeFile.h"
+#include "core/VolumeUnit.h"
 #include "core/WaterUser.h"
 #include "db/Connection.h"
 #include "db/Scenarios.h"
@@ -239,8 +240,8 @@ int Load(const Parsed& p, std::ostream& out)
 {
     CheckPositional(p, 1);
     const int id = ParseId(p.positional[0], "scenario ID");
-    const std::string unit = Option(p, "--unit").value_or("hm3");
-    if (unit != "hm3" && unit != "m3")
+    const auto unit = VolumeUnitNamed(Option(p, "--unit").value_or(VolumeUnitName(VolumeUnit::Hm3)));
+    if (!unit)
         throw UsageError("--unit must be hm3 or m3");
     db::Connection conn(ConnectParamsOf(p));
     db::TKyWnScenario scen;
@@ -257,7 +258,7 @@ int Load(const Parsed& p, std::ostream& out)
     } else if (cut) {
         throw UsageError("--cut is for --export only");
     }
-    WriteNeedsTable(out, users, unit == "m3");
+    WriteNeedsTable(out, users, *unit);
     return 0;
 }
 

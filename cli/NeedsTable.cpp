@@ -25,9 +25,8 @@ namespace {
 
 // Appends the table to `text`, handing it to `flush` whenever a block is full.
 template <typename Flush>
-void AppendNeedsTable(std::string& text, const WaterUserList& users, bool m3, Flush&& flush)
+void AppendNeedsTable(std::string& text, const WaterUserList& users, VolumeUnit unit, Flush&& flush)
 {
-    const double factor = m3 ? 1e6 : 1;
     text += "id,category,toponym,units";
     for (const std::string& month : TblDataMonths)
         text += "," + month;
@@ -44,10 +43,10 @@ void AppendNeedsTable(std::string& text, const WaterUserList& users, bool m3, Fl
         text += std::to_string(user.UnitsNum);
         for (const double v : user.TblMonthNeeds) {
             text += ',';
-            AppendGeneral(text, v * factor);
+            AppendGeneral(text, InVolumeUnit(v, unit));
         }
         text += ',';
-        AppendGeneral(text, user.YearNeeds * factor);
+        AppendGeneral(text, InVolumeUnit(user.YearNeeds, unit));
         text += '\n';
         flush(text);
     }
@@ -55,12 +54,12 @@ void AppendNeedsTable(std::string& text, const WaterUserList& users, bool m3, Fl
 
 } // namespace
 
-void WriteNeedsTable(std::ostream& out, const WaterUserList& users, bool m3)
+void WriteNeedsTable(std::ostream& out, const WaterUserList& users, VolumeUnit unit)
 {
     constexpr std::size_t Block = 1 << 20;
     std::string text;
     text.reserve(Block);
-    AppendNeedsTable(text, users, m3, [&out](std::string& t) {
+    AppendNeedsTable(text, users, unit, [&out](std::string& t) {
         if (t.size() > Block - 4096) {
             out << t;
             t.clear();
@@ -69,11 +68,11 @@ void WriteNeedsTable(std::ostream& out, const WaterUserList& users, bool m3)
     out << text;
 }
 
-std::string NeedsTableText(const WaterUserList& users, bool m3)
+std::string NeedsTableText(const WaterUserList& users, VolumeUnit unit)
 {
     std::string text;
     text.reserve(users.size() * 160 + 200);
-    AppendNeedsTable(text, users, m3, [](std::string&) {});
+    AppendNeedsTable(text, users, unit, [](std::string&) {});
     return text;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VolumeUnit.h"
 #include "core/WaterUser.h"
 
 #include <ostream>
@@ -8,10 +9,10 @@
 namespace velnor::cli {
 
 // CSV (RFC 4180 quoting): id,category,toponym,units,January..December,year; one row
-// per water user in list order; values in hm3, or m3 when `m3`.
-void WriteNeedsTable(std::ostream& out, const WaterUserList& users, bool m3);
+// per water user in list order; values in `unit`.
+void WriteNeedsTable(std::ostream& out, const WaterUserList& users, VolumeUnit unit);
 // The same table as one text, for a command that prints all or nothing.
-std::string NeedsTableText(const WaterUserList& users, bool m3);
+std::string NeedsTableText(const WaterUserList& users, VolumeUnit unit);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string CsvField(std::string_view text);

@@ -45,13 +45,11 @@ std::optional<std::string> Options::value(const std::string& name) const
     return it->second;
 }
 
-bool ParseUnit(const Options& options)
+VolumeUnit ParseUnit(const Options& options)
 {
-    const std::string unit = options.value("unit").value_or("hm3");
-    if (unit == "hm3")
-        return false;
-    if (unit == "m3")
-        return true;
+    const std::string unit = options.value("unit").value_or(VolumeUnitName(VolumeUnit::Hm3));
+    if (const auto named = VolumeUnitNamed(unit))
+        return *named;
     throw InputError("The unit must be hm3 or m3, not \"" + unit + "\"");
 }
 

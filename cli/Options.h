@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/VolumeUnit.h"
+
 #include <map>
 #include <optional>
 #include <ostream>
@@ -30,8 +32,8 @@ private:
     std::vector<std::string> positional_;
 };
 
-// "hm3" (default) or "m3": whether values are shown in m3.
-bool ParseUnit(const Options& options);
+// --unit hm3 (the default) or m3: the unit values are shown in.
+VolumeUnit ParseUnit(const Options& options);
 
 // --code-page NAME sets the code page of the exchange file's texts (iconv names).
 void ApplyCodePage(const Options& options);

@@ -212,6 +212,11 @@ std::optional<CheckMessage> CheckMeteoEntry(int method, const std::vector<std::v
     return CheckMeteoGrid(method, CellRows{rows}, latitude, zone);
 }
 
+const char* CheckGroupMember(const TWaterUser& member)
+{
+    return member.Category == CatGroup ? "is a group; groups cannot contain groups" : nullptr;
+}
+
 std::optional<std::string> CheckToponym(std::string_view toponym)
 {
     if (toponym.find('\0') != std::string_view::npos)
@@ -615,8 +620,8 @@ std::optional<StoredUsersFailure> FindStoredUsersFailure(const WaterUserList& us
             if (at < 0)
                 return member("no water user of the scenario has this id");
             const TWaterUser& source = users[static_cast<std::size_t>(at)];
-            if (source.Category == CatGroup)
-                return member("is a group; groups cannot contain groups");
+            if (const char* rule = CheckGroupMember(source))
+                return member(rule);
             if (!seen.insert(id).second)
                 return member("listed twice");
             year += source.YearNeeds;

@@ -109,6 +109,10 @@ std::optional<CheckMessage> CheckMeteoEntry(int method, const std::vector<std::v
 // 120 characters. What is wrong with it, or nothing.
 std::optional<std::string> CheckToponym(std::string_view toponym);
 
+// Why a water user cannot be a member of a group (a group holds no groups), or
+// null when it can.
+const char* CheckGroupMember(const TWaterUser& member);
+
 // "Water user 'Dam 3' (id 17)": how messages name a water user.
 std::string DescribeWaterUser(const TWaterUser& user);
 

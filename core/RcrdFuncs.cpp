@@ -49,14 +49,6 @@ const auto& ReferenceRow(const Table& table, int position, const char* what, int
     return table[static_cast<std::size_t>(position)];
 }
 
-double YearNeedHm3(int category, int n, const Months& perUnit)
-{
-    double year = 0;
-    for (const double v : perUnit)
-        year += MonthNeedHm3(category, n * v);
-    return year;
-}
-
 const double* Series(const std::vector<double>& data, int s)
 {
     return data.data() + static_cast<std::ptrdiff_t>(s) * 12;
@@ -166,6 +158,14 @@ void RefreshGroups(WaterUserList& users)
 
 } // namespace
 
+double YearNeedHm3(int category, int units, const Months& perUnit)
+{
+    double year = 0;
+    for (const double v : perUnit)
+        year += MonthNeedHm3(category, units * v);
+    return year;
+}
+
 double MonthNeedHm3(int category, double unitsTimesValue)
 {
     switch (category) {
@@ -267,6 +267,27 @@ void AddExRecIrigEto(ConsumptorList& cons, const Months& eto, int semd, int Cnsm
 double ConsumptorYearNeeds(int category, const TWaterConsumptor& c)
 {
     return YearNeedHm3(category, c.UnitsNum, c.TblConsp);
+}
+
+void SetBranchFlows(TWaterConsumptor& c, const Months& intake, const Months& discharge)
+{
+    c.TblIntake = intake;
+    c.TblDisch = discharge;
+    for (std::size_t m = 0; m < 12; ++m)
+        c.TblConsp[m] = intake[m] - discharge[m];
+}
+
+void RecomputeConsumptors(int category, ConsumptorList& cons)
+{
+    if (category != CatFarming && category != CatIndustry)
+        throw VelnorError("No consumptors of category " + std::to_string(category) + " to recompute");
+    for (std::size_t i = 0; i < cons.size(); ++i) {
+        const int irec = static_cast<int>(i);
+        if (category == CatFarming)
+            AddExRecFarm(cons, cons[i].CnsmpId, cons[i].UnitsNum, irec);
+        else
+            AddExRecInd(cons, cons[i].CnsmpId, cons[i].UnitsNum, irec);
+    }
 }
 
 void RecomputeCrops(ConsumptorList& crops, const MeteoInput& meteo, const std::vector<TStrInt7R>& cropTable)

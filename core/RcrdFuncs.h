@@ -57,9 +57,21 @@ void AddExRecGrp(ConsumptorList& cons, const WaterUserList& users, int wuId, int
 // As AddExRecGrp, for a member already found at users[member] (NotFound when missing).
 void AddExRecGrpAt(ConsumptorList& cons, const WaterUserList& users, int wuId, int member, int irec);
 
+// The yearly sum in hm3 of `units` times the per-unit monthly values of a
+// category (as MonthNeedHm3 takes them), month by month.
+double YearNeedHm3(int category, int units, const Months& perUnit);
 // The yearly need in hm3 of a farm's animal or an industry's branch: its units
 // times its per-unit values, month by month, as the editors compute it.
 double ConsumptorYearNeeds(int category, const TWaterConsumptor& c);
+
+// An industrial branch's monthly intake and discharge per unit; what it
+// consumes is the intake less the discharge.
+void SetBranchFlows(TWaterConsumptor& c, const Months& intake, const Months& discharge);
+
+// Every consumptor of a farm (CatFarming) or an industry (CatIndustry) again
+// through AddExRecFarm or AddExRecInd: its name from the reference table, its
+// yearly need from its units and values.
+void RecomputeConsumptors(int category, ConsumptorList& cons);
 
 // Recomputes the needs of every crop of `crops` from the meteorological input,
 // keeping its Kc curve, sowing day and area, and takes its name from `cropTable`

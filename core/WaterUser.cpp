@@ -486,12 +486,16 @@ int WaterUserList::positionOf(const TWaterUser* user) const
     return -1;
 }
 
-int NewWUId(const WaterUserList& users)
+int NewWUIdAfter(int largest)
 {
-    const int largest = users.largestId();
     if (largest == std::numeric_limits<int>::max())
         throw VelnorError("No new water-user identifier: " + std::to_string(largest) + " is in use");
     return largest + 1;
+}
+
+int NewWUId(const WaterUserList& users)
+{
+    return NewWUIdAfter(users.largestId());
 }
 
 int FindWatUsIndxId(const WaterUserList& users, int id)

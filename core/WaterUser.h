@@ -229,8 +229,11 @@ private:
     mutable bool groupsStale_ = true;
 };
 
-// One more than the largest Geo_id in the list (and 0); throws VelnorError when
-// the largest is already the greatest integer.
+// The identifier of a new water user where `largest` is the largest Geo_id in
+// use (0 when there is none or all are below 0): one more; throws VelnorError
+// when the largest is already the greatest integer.
+int NewWUIdAfter(int largest);
+// One more than the largest Geo_id in the list (and 0), as NewWUIdAfter.
 int NewWUId(const WaterUserList& users);
 // Index of the (last) water user with this Geo_id; NotFound if none.
 int FindWatUsIndxId(const WaterUserList& users, int id);

@@ -192,14 +192,8 @@ Connection::~Connection()
 
 void Connection::ApplySessionSettings()
 {
+    SetSearchPath(*this, SearchPath);
     pqxx::nontransaction n(*conn_);
-    try {
-        n.exec(std::string("SET search_path TO ") + SearchPath);
-    } catch (const pqxx::sql_error&) {
-        throw VelnorError(std::string("Unable to set the search path \"") + SearchPath +
-                          "\" for the data base scheme");
-    }
-    searchPath_ = SearchPath;
     // The server always talks UTF8 with us; the chosen client encoding is
     // applied on this side (Writable).
     n.exec("SET CLIENT_ENCODING TO \"UTF8\"");
@@ -448,7 +442,11 @@ void SetSearchPath(Connection& conn, const std::string& path)
     // running in the background, say).
     if (!conn.InTransaction() && conn.SearchPathInForce() == path)
         return;
-    ExecSQLString(conn, "SET search_path TO " + path);
+    try {
+        ExecSQLString(conn, "SET search_path TO " + path);
+    } catch (const pqxx::sql_error&) {
+        throw VelnorError("Unable to set the search path \"" + path + "\" for the data base scheme");
+    }
     if (!conn.InTransaction())
         conn.NoteSearchPath(path);
 }

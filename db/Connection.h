@@ -212,7 +212,9 @@ inline constexpr const char* SearchPath = "hydro, public";
 
 // Executes one statement that returns no rows (see Connection::Exec).
 void ExecSQLString(Connection& conn, const std::string& sql);
-// "SET search_path TO " + path.
+// "SET search_path TO " + path, in the open transaction when there is one (a
+// rollback undoes it); VelnorError "Unable to set the search path ..." when it is
+// refused. Nothing is sent when the session has this path already.
 void SetSearchPath(Connection& conn, const std::string& path);
 // Switches the connection's client encoding (see Connection).
 void SetDbClientEncoding(Connection& conn, const std::string& encoding);

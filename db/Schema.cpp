@@ -21,7 +21,7 @@ void ApplySchema(Connection& conn)
         t->exec_params("SELECT pg_advisory_xact_lock($1, 0)", LockClassSchema);
         t->exec("SET LOCAL client_min_messages TO warning");
         t->exec(SchemaSql);
-        t->exec(std::string("SET LOCAL search_path TO ") + SearchPath);
+        SetSearchPath(conn, SearchPath);
         t->exec(ReferenceSql);
         t.Commit();
     } catch (...) {

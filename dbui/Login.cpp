@@ -88,12 +88,7 @@ void TDbSession::Open(const db::ConnectParams& p)
     auto conn = std::make_unique<db::Connection>(p);
     conn->SetProgressHook(progress_);
     // After connecting: the search path, as every session of this program has it.
-    try {
-        db::SetSearchPath(*conn, db::SearchPath);
-    } catch (const std::exception&) {
-        throw VelnorError(std::string("Unable to set the search path \"") + db::SearchPath +
-                          "\" for the data base scheme");
-    }
+    db::SetSearchPath(*conn, db::SearchPath);
     conn_ = std::move(conn);
     opened_ = p;
 }

@@ -26,7 +26,8 @@ TFormFarm::TFormFarm(AppServices& services, TFormFarmData& data, QWidget* parent
 
 void TFormFarm::RefreshGrid()
 {
-    const bool hm3 = services_.volumeUnit() == QLatin1String("hm3");
+    const VolumeUnit unit = services_.volumeUnit();
+    const bool hm3 = unit == VolumeUnit::Hm3;
     const ConsumptorList& consumptors = Consumptors();
     const int n = static_cast<int>(consumptors.size());
     LayoutList({tr("Type"), tr("Units"), hm3 ? tr("Needs (hm3/year)") : tr("Needs (m3/year)"), QString()}, n);
@@ -36,15 +37,13 @@ void TFormFarm::RefreshGrid()
     for (int i = 0; i < n; ++i) {
         const TWaterConsumptor& cons = consumptors[i];
         SetRow(i + 1, {FromModel(cons.CnsmpType.str()), QString::number(cons.UnitsNum),
-                       NumText(hm3 ? cons.yearneeds : cons.yearneeds * 1000000), QString::number(cons.CnsmpId)});
+                       NumText(InVolumeUnit(cons.yearneeds, unit)), QString::number(cons.CnsmpId)});
     }
 }
 
 void TFormFarm::Recalculate()
 {
-    ConsumptorList& cons = Consumptors();
-    for (std::size_t i = 0; i < cons.size(); ++i)
-        AddExRecFarm(cons, cons[i].CnsmpId, cons[i].UnitsNum, static_cast<int>(i));
+    RecomputeConsumptors(CatFarming, Consumptors());
 }
 
 void TFormFarm::PrepareDataDialog(int index)

@@ -32,22 +32,17 @@ void TFormIndust::RefreshGrid()
         SetColWidthForHeading(*Grid, c, 0);
     for (std::size_t i = 0; i < consumptors.size(); ++i) {
         const TWaterConsumptor& cons = consumptors[i];
-        double intake = 0, disch = 0, consp = 0;
-        for (int m = 0; m < 12; ++m) {
-            intake += cons.UnitsNum * cons.TblIntake[m];
-            disch += cons.UnitsNum * cons.TblDisch[m];
-            consp += cons.UnitsNum * cons.TblConsp[m];
-        }
+        const auto yearly = [&cons](const Months& perUnit) {
+            return NumText(YearNeedHm3(CatIndustry, cons.UnitsNum, perUnit));
+        };
         SetRow(static_cast<int>(i) + 1, {FromModel(cons.CnsmpType.str()), QString::number(cons.UnitsNum),
-                                         NumText(intake), NumText(disch), NumText(consp)});
+                                         yearly(cons.TblIntake), yearly(cons.TblDisch), yearly(cons.TblConsp)});
     }
 }
 
 void TFormIndust::Recalculate()
 {
-    ConsumptorList& cons = Consumptors();
-    for (std::size_t i = 0; i < cons.size(); ++i)
-        AddExRecInd(cons, cons[i].CnsmpId, cons[i].UnitsNum, static_cast<int>(i));
+    RecomputeConsumptors(CatIndustry, Consumptors());
     RefreshGrid();
 }
 

@@ -12,7 +12,7 @@ public:
     TFormIndust(AppServices& services, TFormIndData& data, QWidget* parent = nullptr);
 
     void RefreshGrid() override;
-    // AddExRecInd for every consumptor, then RefreshGrid.
+    // Every consumptor recomputed (RecomputeConsumptors), then RefreshGrid.
     void Recalculate();
     void StrGrdIndustMouseDown(int x, int y) { GridMouseDown(x, y); }
     void StrGrdIndustDblClick() { GridDblClick(); }

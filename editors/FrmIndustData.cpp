@@ -78,11 +78,7 @@ void TFormIndData::StoreInputs()
     TWaterConsumptor& cons = consumptors.at(currentWaterConsInd);
     cons.UnitsNum = units;
     cons.CnsmpType = ToModel(CmbType->currentText());
-    for (int m = 0; m < 12; ++m) {
-        cons.TblIntake[m] = intake[m];
-        cons.TblDisch[m] = disch[m];
-        cons.TblConsp[m] = intake[m] - disch[m];
-    }
+    SetBranchFlows(cons, intake, disch);
 }
 
 void TFormIndData::Button1Click()

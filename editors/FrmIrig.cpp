@@ -32,7 +32,7 @@ TFormIrig::TFormIrig(AppServices& services, TFormIrigData& meteo, TFrmIrrigConsD
 
 void TFormIrig::RefreshGrid()
 {
-    const bool hm3 = services_.volumeUnit() == QLatin1String("hm3");
+    const bool hm3 = services_.volumeUnit() == VolumeUnit::Hm3;
     const ConsumptorList& crops = Consumptors();
     const int n = static_cast<int>(crops.size());
     LayoutList({tr("Type"), tr("Sem. Day"), tr("1000 m2"), hm3 ? tr("Needs (hm3/year)") : tr("Needs (m3/year)")}, n);
@@ -42,7 +42,7 @@ void TFormIrig::RefreshGrid()
         const TWaterConsumptor& crop = crops[i];
         SetRow(i + 1, {FromModel(crop.CnsmpType.str()), QString::number(crop.Sem_day),
                        QString::number(crop.UnitsNum),
-                       FixedText("%5.3f", hm3 ? crop.yearneeds : crop.yearneeds * 1000000)});
+                       FixedText("%5.3f", InVolumeUnit(crop.yearneeds, services_.volumeUnit()))});
     }
 }
 

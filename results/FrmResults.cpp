@@ -27,6 +27,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 
 namespace velnor::ui {
 
@@ -166,6 +167,17 @@ void RefillChooser(QComboBox& box, QStringList names, const QString& emptyText)
     model->setStringList(std::move(names));
     box.setCurrentIndex(previous >= 0 && previous < names.size() && names[previous] == text ? previous : -1);
     box.setEditText(text);
+}
+
+// The entry a chooser shows, or -1: the chosen entry when the text is its
+// name, else the first entry of that name.
+int ShownEntry(const QComboBox& box)
+{
+    const QString text = box.currentText();
+    const int current = box.currentIndex();
+    if (current >= 0 && box.itemText(current) == text)
+        return current;
+    return box.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 } // namespace
@@ -404,7 +416,7 @@ void TFormResults::ClearForm()
 
 QString TFormResults::unitText() const
 {
-    return services_.volumeUnit() == QLatin1String("hm3") ? QStringLiteral("hm3") : QStringLiteral("m3");
+    return QString::fromLatin1(VolumeUnitName(services_.volumeUnit()));
 }
 
 void TFormResults::ShowHeader(TKyStringGrid& grid, QChartView& chart)
@@ -419,14 +431,15 @@ void TFormResults::ShowHeader(TKyStringGrid& grid, QChartView& chart)
 void TFormResults::ShowMonths(TKyStringGrid& grid, QChartView& chart, QLineSeries& series, Months T,
                               const char* totalPattern)
 {
-    const bool hm3 = unitText() == QLatin1String("hm3");
+    const VolumeUnit unit = services_.volumeUnit();
     double max = 0;
     double total = 0;
+    std::array<QString, 12> shown;
     for (int j = 0; j < 12; ++j) {
         grid.setCells(0, j + 1, FromModel(TblDataMonths[std::size_t(j)]));
-        if (!hm3)
-            T[std::size_t(j)] *= 1e6;
-        grid.setCells(1, j + 1, FixedText("%3.3f", T[std::size_t(j)]));
+        T[std::size_t(j)] = InVolumeUnit(T[std::size_t(j)], unit);
+        shown[std::size_t(j)] = FixedText("%3.3f", T[std::size_t(j)]);
+        grid.setCells(1, j + 1, shown[std::size_t(j)]);
         max = std::max(max, T[std::size_t(j)]);
         total += T[std::size_t(j)];
     }
@@ -437,7 +450,7 @@ void TFormResults::ShowMonths(TKyStringGrid& grid, QChartView& chart, QLineSerie
     QList<QPointF> points;
     for (int j = 0; j < 12; ++j) {
         double y = 0;
-        ReadReal(grid.Cells(1, j + 1), y);
+        ReadReal(shown[std::size_t(j)], y);
         points.append(QPointF(j + 1, y));
         // A value rounded up must not lie above the axis.
         max = std::max(max, y);
@@ -477,11 +490,7 @@ void TFormResults::PrepareWUCombo()
 
 int TFormResults::chosenUserEntry() const
 {
-    const QString text = CmbGeoIds->currentText();
-    const int current = CmbGeoIds->currentIndex();
-    if (current >= 0 && CmbGeoIds->itemText(current) == text)
-        return current;
-    return CmbGeoIds->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return ShownEntry(*CmbGeoIds);
 }
 
 void TFormResults::ShowWUTotals()
@@ -506,10 +515,13 @@ void TFormResults::PrepareConsCombo()
     if (users.empty())
         return;
     QStringList names;
+    tblCategories_.clear();
     for (int category : CategoriesPresent(users)) {
         const int row = FindWatUsTypeIndxId(category);
-        if (row != NotFound)
+        if (row != NotFound) {
             names.append(FromModel(WatUsTypRec[std::size_t(row)].Name));
+            tblCategories_.push_back(category);
+        }
     }
     RefillChooser(*CmbCnsmp, names, tr("Select category..."));
 }
@@ -520,11 +532,17 @@ void TFormResults::ShowConsTotals()
     if (users.empty())
         return;
     ShowHeader(*StrGrdTypeNeeds, *Chart3);
-    const int row = FindWatUsTypeIndxName(ToModel(CmbCnsmp->currentText()));
-    if (row == NotFound)
-        return;
-    ShowMonths(*StrGrdTypeNeeds, *Chart3, *Series3, CategoryMonthNeeds(users, WatUsTypRec[std::size_t(row)].id),
-               "%3.3f");
+    // A chosen entry stands for its category; typed text is looked up by name.
+    int category = 0;
+    if (const int entry = ShownEntry(*CmbCnsmp); entry >= 0 && std::size_t(entry) < tblCategories_.size()) {
+        category = tblCategories_[std::size_t(entry)];
+    } else {
+        const int row = FindWatUsTypeIndxName(ToModel(CmbCnsmp->currentText()));
+        if (row == NotFound)
+            return;
+        category = WatUsTypRec[std::size_t(row)].id;
+    }
+    ShowMonths(*StrGrdTypeNeeds, *Chart3, *Series3, CategoryMonthNeeds(users, category), "%3.3f");
 }
 
 // ---------------------------------------------------------------------------

@@ -120,6 +120,8 @@ private:
 
     AppServices& services_;
     std::vector<int> tblIds_;
+    // The category of each entry of the category chooser, in its order.
+    std::vector<int> tblCategories_;
 };
 
 } // namespace velnor::ui

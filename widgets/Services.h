@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Scenario.h"
+#include "core/VolumeUnit.h"
 
 #include <QString>
 
@@ -73,8 +74,8 @@ public:
     virtual void SetScenarioChanged(bool changed) = 0;
     virtual void refreshForm() = 0;
     virtual void showHelp(int context) = 0;
-    // "hm3" or "m3".
-    virtual QString volumeUnit() const = 0;
+    // The unit the forms show volumes in.
+    virtual VolumeUnit volumeUnit() const = 0;
 };
 
 // The same with the prompter of a form's services.

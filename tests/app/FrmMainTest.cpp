@@ -4,6 +4,7 @@
 #include "app/FrmPref.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
@@ -27,14 +28,14 @@ TEST_F(MainTest, EmptyScenarioHidesTheListAndDisablesWhatNeedsUsers)
     EXPECT_EQ(main->windowTitle(), QStringLiteral("VELNOR"));
     EXPECT_EQ(main->formCaption(), QStringLiteral("Velnor"));
     EXPECT_EQ(main->selectedRec(), -1);
-    EXPECT_EQ(main->volumeUnit(), QStringLiteral("hm3"));
+    EXPECT_EQ(main->volumeUnit(), VolumeUnit::Hm3);
     main->refreshForm();
     EXPECT_TRUE(list().isHidden());
     auto* label = main->findChild<QLabel*>(QStringLiteral("LblNoWaterUsers"));
     ASSERT_TRUE(label);
     EXPECT_FALSE(label->isHidden());
     EXPECT_EQ(label->text(), QStringLiteral("No water users defined"));
-    EXPECT_EQ(main->volumeUnit(), QStringLiteral("hm3"));
+    EXPECT_EQ(main->volumeUnit(), VolumeUnit::Hm3);
     for (const char* name : kDisabledWhenEmpty)
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     for (const char* name : kAlwaysAvailable)
@@ -134,8 +135,8 @@ TEST_F(MainTest, VolumeUnitFollowsTheTotalOfTheNonGroupUsers)
             users.push_back(g);
         }
         load(std::move(users));
-        EXPECT_EQ(main->volumeUnit(), QString::fromLatin1(c.unit));
-        EXPECT_EQ(main->FormPref()->unit(), QString::fromLatin1(c.unit));
+        EXPECT_STREQ(VolumeUnitName(main->volumeUnit()), c.unit);
+        EXPECT_EQ(main->FormPref()->CmbUnits()->currentText(), QString::fromLatin1(c.unit));
         EXPECT_EQ(list().Cells(5, 0), QString::fromLatin1(c.header));
         EXPECT_EQ(list().Cells(5, 1), QString::fromLatin1(c.first));
     }

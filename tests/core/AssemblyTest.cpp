@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "core/Errors.h"
+#include "core/VolumeUnit.h"
 #include "core/WaterNeedFnct.h"
 
 #include <limits>
@@ -93,6 +94,48 @@ TEST_F(Assembly, DefaultsOnlyForCreatedConsumptors)
     AddExRecIrig(WatConsRec, meteo, 100, 7, 10, 2);
     EXPECT_DOUBLE_EQ(WatConsRec[2].TblKc[0], 0);
     EXPECT_DOUBLE_EQ(WatConsRec[2].TblKc[3], 135);
+}
+
+TEST_F(Assembly, BranchFlowsAndTheRecomputingPass)
+{
+    // A branch consumes what it takes in less what it discharges.
+    AddExRecInd(WatConsRec, 1, 4, 0);
+    SetBranchFlows(WatConsRec[0], All(0.5), All(0.125));
+    EXPECT_EQ(WatConsRec[0].TblIntake, All(0.5));
+    EXPECT_EQ(WatConsRec[0].TblDisch, All(0.125));
+    EXPECT_EQ(WatConsRec[0].TblConsp, All(0.375));
+    EXPECT_NEAR(WatConsRec[0].yearneeds, 0.0466 * 2, 1e-14); // still the default's until recomputed
+
+    // The pass takes the name from the table again and the yearly need from
+    // the units and values as they stand.
+    ConsumptorList farm;
+    AddExRecFarm(farm, 1, 100, 0);
+    farm[0].CnsmpType = "typed";
+    farm[0].UnitsNum = 200;
+    farm[0].TblConsp = All(10);
+    RecomputeConsumptors(CatFarming, farm);
+    EXPECT_EQ(farm[0].CnsmpType, "Cattles");
+    EXPECT_NEAR(farm[0].yearneeds, 12 * 200 * 10 * 30.5 / 1e9, 1e-15);
+    RecomputeConsumptors(CatIndustry, WatConsRec);
+    EXPECT_EQ(WatConsRec[0].CnsmpType, "Food");
+    EXPECT_DOUBLE_EQ(WatConsRec[0].yearneeds, 18);
+    EXPECT_DOUBLE_EQ(YearNeedHm3(CatIndustry, 4, WatConsRec[0].TblIntake), 24);
+
+    for (int category : {CatWaterSupply, CatIrrigation, CatGroup})
+        EXPECT_THROW(RecomputeConsumptors(category, farm), VelnorError) << category;
+    EXPECT_EQ(farm[0].UnitsNum, 200);
+}
+
+TEST(VolumeUnits, CubicMetresAreAMillionPerHm3AndNamesReadBack)
+{
+    EXPECT_EQ(InVolumeUnit(0.000012, VolumeUnit::Hm3), 0.000012);
+    EXPECT_EQ(InVolumeUnit(0.000012, VolumeUnit::M3), 0.000012 * 1e6);
+    EXPECT_STREQ(VolumeUnitName(VolumeUnit::Hm3), "hm3");
+    EXPECT_STREQ(VolumeUnitName(VolumeUnit::M3), "m3");
+    for (const VolumeUnit unit : {VolumeUnit::Hm3, VolumeUnit::M3})
+        EXPECT_EQ(VolumeUnitNamed(VolumeUnitName(unit)), unit);
+    for (const char* name : {"", "HM3", "M3", "hm3 ", "m\u00b3", "km3"})
+        EXPECT_EQ(VolumeUnitNamed(name), std::nullopt) << name;
 }
 
 TEST_F(Assembly, UnknownReferenceIdIsRefused)

@@ -341,6 +341,18 @@ TEST_F(StoredUsers, EveryRuleNamesTheUserTheFieldAndTheRule)
     }
 }
 
+TEST_F(StoredUsers, OnlyAGroupIsRefusedAsAMember)
+{
+    for (std::size_t i = 0; i < WatUserRec.size(); ++i) {
+        const TWaterUser& user = WatUserRec[i];
+        const char* rule = CheckGroupMember(user);
+        if (user.Category == CatGroup)
+            EXPECT_STREQ(rule, "is a group; groups cannot contain groups");
+        else
+            EXPECT_EQ(rule, nullptr) << user.Category;
+    }
+}
+
 TEST_F(StoredUsers, GroupTotalsThatOverflowAreRefused)
 {
     // Four plants of 1e306 hm3 a month each: each one's needs are finite, their sum is not.

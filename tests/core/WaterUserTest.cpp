@@ -341,4 +341,8 @@ TEST_F(WaterUserModel, NoIdentifierBeyondTheLargestInteger)
     EXPECT_EQ(NewWUId(WatUserRec), std::numeric_limits<int>::max());
     AddTown(std::numeric_limits<int>::max(), 10);
     EXPECT_THROW(NewWUId(WatUserRec), VelnorError);
+    // The same rule for a reader that counts its own identifiers.
+    EXPECT_EQ(NewWUIdAfter(0), 1);
+    EXPECT_EQ(NewWUIdAfter(std::numeric_limits<int>::max() - 1), std::numeric_limits<int>::max());
+    EXPECT_THROW(NewWUIdAfter(std::numeric_limits<int>::max()), VelnorError);
 }

@@ -31,7 +31,7 @@ public:
     bool changed = false;
     int refreshes = 0;
     std::vector<int> helpContexts;
-    QString unit = QStringLiteral("hm3");
+    VolumeUnit unit = VolumeUnit::Hm3;
     bool groupOpen = false;
     std::vector<int> groupsOpened;
 
@@ -40,7 +40,7 @@ public:
     void SetScenarioChanged(bool c) override { changed = c; }
     void refreshForm() override { ++refreshes; }
     void showHelp(int context) override { helpContexts.push_back(context); }
-    QString volumeUnit() const override { return unit; }
+    VolumeUnit volumeUnit() const override { return unit; }
     bool groupPanelOpen() const override { return groupOpen; }
     void openGroupPanel(int recordNr) override { groupsOpened.push_back(recordNr); }
 };

@@ -85,7 +85,7 @@ TEST_F(FarmTest, ListShowsTheYearlyNeedInTheVolumeUnit)
     EXPECT_EQ(g.Cells(3, 1), QString::number(AnimalsRec[0].Id));
     EXPECT_EQ(g.ColWidths(3), 0);
 
-    services.unit = "m3";
+    services.unit = VolumeUnit::M3;
     list->RefreshGrid();
     EXPECT_EQ(g.Cells(2, 0), "Needs (m3/year)");
     EXPECT_EQ(g.Cells(2, 1), "25620");

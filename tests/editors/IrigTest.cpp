@@ -445,7 +445,7 @@ TEST_F(IrigTest, ListFormatsNeedsWithThreeDecimals)
     EXPECT_EQ(g.Cells(1, 1), "90");
     EXPECT_EQ(g.Cells(2, 1), "5");
     EXPECT_EQ(g.Cells(3, 1), "0.026");
-    services.unit = "m3";
+    services.unit = VolumeUnit::M3;
     irig->RefreshGrid();
     EXPECT_EQ(g.Cells(3, 0), "Needs (m3/year)");
     EXPECT_EQ(g.Cells(3, 1), "25600.000");

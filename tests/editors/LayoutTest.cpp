@@ -190,7 +190,7 @@ TEST_F(LayoutTest, ResultsForm)
         u->TblMonthNeeds.fill(0.0027678);
     }
     // Below 0.1 hm3 a year the program shows m3: the widest numbers it shows.
-    services.unit = "m3";
+    services.unit = VolumeUnit::M3;
     TFormResults form(services);
     const std::pair<QWidget*, const char*> pages[] = {
         {form.Totals, "FormResults-Totals"}, {form.GeoID, "FormResults-GeoID"}, {form.ConsType, "FormResults-ConsType"}};

@@ -228,7 +228,7 @@ TEST_F(ResultsTest, CategoryChooserListsEachCategoryOnceInOrderNeverGroup)
 
 TEST_F(ResultsTest, CubicMetresAndTheUsersDecimalSeparator)
 {
-    services.unit = "m3";
+    services.unit = VolumeUnit::M3;
     load({Monthly(CatWaterSupply, 1, "Town", 0.000012)});
     open();
     EXPECT_EQ(form->StrGrdTotNeeds->Cells(1, 0), "m3");
@@ -238,7 +238,7 @@ TEST_F(ResultsTest, CubicMetresAndTheUsersDecimalSeparator)
     EXPECT_EQ(LeftAxis(*form->Chart1).titleText(), "m3");
 
     // The chart plots the table's rounded numbers, read with the user's separator.
-    services.unit = "hm3";
+    services.unit = VolumeUnit::Hm3;
     WatUserRec.edit(0)->TblMonthNeeds.fill(0.0123456);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     open();
