@@ -462,7 +462,7 @@ bool TFrmScenarioDlg::StringGrid1SelectCell(int, int ARow)
     if (ARow < 1 || ARow > n)
         return false;
     const auto& s = parentDlg_.ListScenario[std::size_t(ARow - 1)];
-    setNameText(StringGrid1->Cells(0, ARow));
+    setNameText(Q(s->short_descr));
     Memo1->setPlainText(Q(s->descr));
     Button1->setEnabled(true);
     selectedGridLine_ = ARow;
