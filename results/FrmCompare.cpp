@@ -110,7 +110,7 @@ TFormCompare::TFormCompare(AppServices& services, QWidget* parent) : TLForm(pare
                                                                 ChartCmpTotals),
                                        StrGrdCmpTotals));
     totalsSplit->addWidget(ChartCmpTotals);
-    totalsSplit->setSizes({470, 430});
+    totalsSplit->setSizes({520, 380});
     totals->layout()->addWidget(totalsSplit);
 
     // Categories side by side, and their years as bars.
@@ -146,7 +146,7 @@ TFormCompare::TFormCompare(AppServices& services, QWidget* parent) : TLForm(pare
     userSplit->addWidget(WithToolBar(userSplit, makeToolBar(users, "TlbCmpUser", StrGrdCmpUser, ChartCmpUser),
                                      StrGrdCmpUser));
     userSplit->addWidget(ChartCmpUser);
-    userSplit->setSizes({470, 430});
+    userSplit->setSizes({520, 380});
     usersSplit->addWidget(userSplit);
     usersSplit->setSizes({260, 300});
     users->layout()->addWidget(usersSplit);
@@ -234,8 +234,14 @@ void TFormCompare::fillGrid(TKyStringGrid& grid, const CompareTable& table)
             return FromModel(shared->columns[std::size_t(col)].title);
         return CellText(shared->rows[std::size_t(row - 1)][std::size_t(col)]);
     });
-    for (int c = 0; c < cols; ++c)
-        grid.setColWidths(c, table.columns[std::size_t(c)].kind == ColumnKind::Label && c > 0 ? 130 : 100);
+    // Each column as wide as its heading; names get more room.
+    for (int c = 0; c < cols; ++c) {
+        const CompareColumn& column = table.columns[std::size_t(c)];
+        const int heading = grid.fontMetrics().horizontalAdvance(FromModel(column.title)) + 12;
+        const auto starts = [&column](const char* word) { return column.title.rfind(word, 0) == 0; };
+        const int least = starts("Name") ? 150 : starts("Id") ? 50 : column.kind == ColumnKind::Label ? 90 : 60;
+        grid.setColWidths(c, std::max(heading, least));
+    }
 }
 
 void TFormCompare::showMonths(QChartView& view, const NeedsAB& needs)
@@ -308,9 +314,6 @@ void TFormCompare::Compare(const QString& nameA, const QString& nameB, const Wat
     fillGrid(*StrGrdCmpTotals, TotalsTable(*comparison_, unit));
     fillGrid(*StrGrdCmpCategories, CategoriesTable(*comparison_, unit));
     fillGrid(*StrGrdCmpUsers, UsersTable(*comparison_, unit));
-    StrGrdCmpUsers->setColWidths(0, 80);
-    StrGrdCmpUsers->setColWidths(2, 50);
-    StrGrdCmpUsers->setColWidths(4, 50);
     showMonths(*ChartCmpTotals, comparison_->totals);
     showCategoriesChart();
     ShowUser(comparison_->users.empty() ? 0 : 1);
