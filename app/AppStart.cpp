@@ -6,6 +6,7 @@
 #include "dbui/FormDB.h"
 
 #include "app/Dispatch.h"
+#include "results/FrmCompare.h"
 #include "results/FrmResults.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ std::unique_ptr<TFormMain> CreateForms(ui::Prompter& prompter, TScenario& scenar
     main->setFormDB(formDB);
     // Form 9 of the creation order: the results.
     main->setFormResults(new ui::TFormResults(*main, main.get()));
+    main->setFormCompare(new ui::TFormCompare(*main, main.get()));
     // The holder of the volume unit comes last.
     main->setFormPref(new TFormPref(main.get()));
     return main;

@@ -7,6 +7,7 @@
 #include "core/RcrdFuncs.h"
 #include "dbui/FormDB.h"
 #include "widgets/EditorSupport.h"
+#include "results/FrmCompare.h"
 #include "results/FrmResults.h"
 #include "widgets/KyStringGrid.h"
 #include "widgets/TextNumbers.h"
@@ -287,9 +288,14 @@ void TFormMain::buildMenus()
     addItem(mnUser_, tr("Edit"), "mnEdit", &TFormMain::mnEditClick);
     addItem(mnUser_, tr("&Delete"), "mnDelete", &TFormMain::mnDeleteClick, QKeySequence(Qt::CTRL | Qt::Key_D));
 
-    mnResults_ = bar->addAction(tr("&Results"));
-    mnResults_->setObjectName(QStringLiteral("mnResults"));
-    connect(mnResults_, &QAction::triggered, this, [this] { ui::Guarded(prompter_, this, [this] { SelResults(); }); });
+    mnResultsMenu_ = bar->addMenu(tr("&Results"));
+    mnResultsMenu_->setObjectName(QStringLiteral("mnResultsMenu"));
+    mnResults_ = addItem(mnResultsMenu_, tr("&Results"), "mnResults", &TFormMain::SelResults);
+    mnCompare_ = mnResultsMenu_->addMenu(tr("&Compare with"));
+    mnCompare_->setObjectName(QStringLiteral("mnCompareMenu"));
+    mnCompare_->menuAction()->setObjectName(QStringLiteral("mnCompare"));
+    addItem(mnCompare_, tr("&Stored Scenario..."), "mnCompareStored", &TFormMain::SelCompareStored);
+    addItem(mnCompare_, tr("&Exchange File..."), "mnCompareFile", &TFormMain::SelCompareFile);
 
     mnHelp_ = bar->addMenu(tr("&Help"));
     mnHelp_->setObjectName(QStringLiteral("mnHelp"));
@@ -428,6 +434,7 @@ void TFormMain::refreshMenu()
     if (groupListStatus_ == gls_ready)
         return;
     const bool any = !scenario_.WatUserRec.empty();
+    mnResultsMenu_->menuAction()->setEnabled(true);
     if (any) {
         const std::function<void(QMenu*)> enableAll = [&](QMenu* menu) {
             menu->menuAction()->setEnabled(true);
@@ -440,10 +447,12 @@ void TFormMain::refreshMenu()
         for (QMenu* m : {mnFile_, mnUser_, mnHelp_})
             enableAll(m);
         mnResults_->setEnabled(true);
+        mnCompare_->menuAction()->setEnabled(true);
     } else {
         for (const char* name : {"mnNew", "mnSave", "mnSaveAs", "mnExport", "mnEdit", "mnDelete", "mnGroup"})
             findChild<QAction*>(QString::fromLatin1(name))->setEnabled(false);
         mnResults_->setEnabled(false);
+        mnCompare_->menuAction()->setEnabled(false);
     }
     for (const char* name : {"btnNew", "btnSave", "btnGroup", "btnResults"})
         findChild<QToolButton*>(QString::fromLatin1(name))->setEnabled(any);
@@ -585,6 +594,33 @@ void TFormMain::ShowResults()
     // Only a scenario with water users has results.
     if (formResults_ && !scenario_.WatUserRec.empty())
         prompter_.exec(*formResults_);
+}
+
+void TFormMain::ShowComparison(const QString& nameB, const WaterUserList& b)
+{
+    formCompare_->Compare(formCaption_, nameB, b);
+    prompter_.exec(*formCompare_);
+}
+
+void TFormMain::SelCompareStored()
+{
+    if (!formCompare_ || !formDB_ || scenario_.WatUserRec.empty())
+        return;
+    const std::optional<db::LoadedScenario> other = formDB_->ReadOtherScenario();
+    if (other)
+        ShowComparison(QString::fromStdString(other->scenario.short_descr), other->users);
+}
+
+void TFormMain::SelCompareFile()
+{
+    if (!formCompare_ || scenario_.WatUserRec.empty())
+        return;
+    const QString name = prompter_.openFileName(this, tr("Compare with"), importFileName_, ExchangeFilter());
+    if (name.isEmpty())
+        return;
+    importFileName_ = name;
+    const WaterUserList other = ReadExchangeFile(QFile::encodeName(name).toStdString());
+    ShowComparison(QFileInfo(name).fileName(), other);
 }
 
 void TFormMain::SelLoad()

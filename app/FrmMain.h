@@ -25,6 +25,7 @@ class QWidget;
 namespace velnor::ui {
 class TKyStringGrid;
 class TFormResults;
+class TFormCompare;
 }
 namespace velnor::dbui {
 class TFormDB;
@@ -75,6 +76,7 @@ public:
     dbui::TFormDB* FormDB() const { return formDB_; }
     void setFormResults(ui::TFormResults* form) { formResults_ = form; }
     ui::TFormResults* FormResults() const { return formResults_; }
+    void setFormCompare(ui::TFormCompare* form) { formCompare_ = form; }
     // Keeps an object (the editing dispatch) alive as long as the window.
     void keep(std::shared_ptr<void> object) { kept_.push_back(std::move(object)); }
 
@@ -120,6 +122,9 @@ public:
     void mnEditClick();
     void mnDeleteClick();
     void SelResults();
+    // Results > Compare with: a stored scenario, or an exchange file.
+    void SelCompareStored();
+    void SelCompareFile();
     void mnVelnorHelpClick();
     void mnAboutClick();
     void PrefClick();
@@ -160,6 +165,7 @@ private:
     void SaveScenario();
     void SaveAsScenario();
     void ShowResults();
+    void ShowComparison(const QString& nameB, const WaterUserList& b);
 
     void LFormCreate();
     void buildMenus();
@@ -177,6 +183,7 @@ private:
     TFormPref* formPref_ = nullptr;
     dbui::TFormDB* formDB_ = nullptr;
     ui::TFormResults* formResults_ = nullptr;
+    ui::TFormCompare* formCompare_ = nullptr;
     TKyAboutInfo* about_ = nullptr;
     std::vector<std::shared_ptr<void>> kept_;
 
@@ -198,6 +205,8 @@ private:
     QMenu* mnUser_ = nullptr;
     QMenu* mnHelp_ = nullptr;
     QAction* mnResults_ = nullptr;
+    QMenu* mnResultsMenu_ = nullptr;
+    QMenu* mnCompare_ = nullptr;
     QFrame* panel1_ = nullptr;
     QLabel* emptyLabel_ = nullptr;
     QSplitter* splitter1_ = nullptr;

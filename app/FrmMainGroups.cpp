@@ -71,7 +71,8 @@ void TFormMain::SetGroupListStatus(TGroupListStatus status)
         panel2_->hide();
     }
     strGrdGroup_->setEnabled(open);
-    for (QAction* a : {mnFile_->menuAction(), mnUser_->menuAction(), mnHelp_->menuAction(), mnResults_})
+    for (QAction* a : {mnFile_->menuAction(), mnUser_->menuAction(), mnHelp_->menuAction(),
+                        mnResultsMenu_->menuAction()})
         a->setEnabled(!open);
     for (QToolButton* b : findChild<QToolBar*>(QStringLiteral("MainToolBar"))->findChildren<QToolButton*>())
         b->setEnabled(!open);

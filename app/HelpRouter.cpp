@@ -1,6 +1,7 @@
 #include "app/HelpRouter.h"
 
 #include "app/HelpWindow.h"
+#include "results/FrmCompare.h"
 #include "dbui/Login.h"
 #include "widgets/Services.h"
 
@@ -39,6 +40,7 @@ constexpr Topic Topics[] = {
     {ctxtResultsWaterUser, "results-water-user.html"},
     {ctxtResultsWaterUserCategory, "results-category.html"},
     {dbui::ctxtDatabase, "database.html"},
+    {ui::ctxtCompare, "compare.html"},
 };
 
 bool HasGuide(const QString& dir)

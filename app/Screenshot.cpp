@@ -1,9 +1,11 @@
-// velnor-screenshot FILE.png: the main window with a sample scenario of every
-// category and a group, saved as a picture (for the README; run it under a
-// display, e.g. xvfb-run).
+// velnor-screenshot FILE.png [COMPARE.png]: the main window with a sample
+// scenario of every category and a group, and the comparison form of that
+// scenario with a future one, saved as pictures (for the README; run it under
+// a display, e.g. xvfb-run).
 
 #include "app/AppStart.h"
 #include "app/FrmMain.h"
+#include "results/FrmCompare.h"
 #include "core/RcrdFuncs.h"
 #include "core/Scenario.h"
 #include "widgets/KyStringGrid.h"
@@ -58,13 +60,36 @@ void SampleScenario(TScenario& scenario)
     cons.clear();
 }
 
+// The sample's future: the town grows by 15 %, a suburb comes, the industry goes.
+WaterUserList FutureScenario()
+{
+    TScenario future;
+    SampleScenario(future);
+    WaterUserList& users = future.WatUserRec;
+    Months consumption{};
+    consumption.fill(180);
+    AddRecordSup(users, 1, "Kalamaki", 14260, consumption, 0);
+    users.erase(2);
+    users.append();
+    AddRecordSup(users, 6, "New suburb", 3100, consumption, int(users.size()) - 1);
+    return std::move(users);
+}
+
+bool Save(QWidget& widget, const char* file)
+{
+    if (widget.grab().save(QString::fromLocal8Bit(file)))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", file);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication qapp(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: velnor-screenshot FILE.png\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: velnor-screenshot FILE.png [COMPARE.png]\n");
         return 2;
     }
     app::InitApplication(qapp);
@@ -79,9 +104,19 @@ int main(int argc, char* argv[])
     main->show();
     main->StrGrdAllNeeds()->selectRow(2);
     QApplication::processEvents();
-    if (!main->grab().save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    if (!Save(*main, argv[1]))
         return 1;
+    if (argc == 3) {
+        ui::TFormCompare compare(*main, main.get());
+        compare.Compare(QStringLiteral("Baseline"), QStringLiteral("2030"), FutureScenario());
+        compare.resize(900, 560);
+        compare.show();
+        compare.StrGrdCmpUsers->selectRow(0);
+        compare.ShowUser(1);
+        compare.PageControl->setCurrentIndex(2);
+        QApplication::processEvents();
+        if (!Save(compare, argv[2]))
+            return 1;
     }
     return 0;
 }

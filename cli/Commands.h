@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace velnor {
+struct CompareTable;
+}
+
 namespace velnor::cli {
 
 // Each takes the words after its command name and returns the exit status.
@@ -20,6 +24,10 @@ int RunCompute(const std::vector<std::string>& args, std::ostream& out, std::ost
 void EtoCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out);
 void ComputeCommand(const std::vector<std::string>& args, std::ostream& out);
 int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// compare A B: A and B are exchange files or stored scenarios (db:ID).
+int RunCompare(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// A comparison's table as CSV: a header line of the column titles, then its rows.
+std::string CompareTableCsv(const CompareTable& table);
 
 // The scenario described, built through the editors' operations (the working
 // scenario is left alone). Throws InputError with the editors' messages.

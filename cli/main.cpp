@@ -21,6 +21,7 @@ const char* const Usage =
     "      [--latitude DEG] [--zone 1-4] [--water] [FILE|-]\n"
     "  compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin [--cut]]\n"
     "  report FILE.bin [--unit hm3|m3]\n"
+    "  compare A B [--by total|category|user] [--unit hm3|m3]   (A, B: FILE.bin or db:ID)\n"
 #ifdef VELNOR_WITH_DB
     "  db init|grant|projects|scenarios|save|load ...\n"
 #endif
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
         status = RunCompute(args, std::cout, std::cerr);
     else if (command == "report")
         status = RunReport(args, std::cout, std::cerr);
+    else if (command == "compare")
+        status = RunCompare(args, std::cout, std::cerr);
 #ifdef VELNOR_WITH_DB
     else if (command == "db")
         status = RunDbCommand(args, std::cout, std::cerr);

@@ -132,6 +132,19 @@ void TFormDB::LoadScenario()
     services_.SetScenarioChanged(false);
 }
 
+std::optional<db::LoadedScenario> TFormDB::ReadOtherScenario()
+{
+    DatabaseConnect();
+    if (!ZConnection1.Connected())
+        return std::nullopt;
+    OpenScenarioDialog1.DefaultProjectID = workingScen.project ? workingScen.project->id : -1;
+    int scenarioId = -1;
+    if (!OpenScenarioDialog1.execute(scenarioId))
+        return std::nullopt;
+    ProgressFeedback feedback(*this, tr("Open"));
+    return db::ReadScenario(ZConnection1.Conn(), scenarioId);
+}
+
 void TFormDB::SaveScenario()
 {
     DatabaseConnect();

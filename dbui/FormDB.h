@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velnor::ui {
 class AppServices;
@@ -40,6 +41,10 @@ public:
     void LoadScenario();
     void SaveScenario();
     void SaveAsScenario();
+    // Results > Compare with > Stored Scenario: picks a scenario in the Open
+    // dialog and reads it beside the working one, which stays as it is. None
+    // when cancelled.
+    std::optional<db::LoadedScenario> ReadOtherScenario();
     // File > New: closes the connection; what it had not committed is dropped.
     void Disconnect() { ZConnection1.Disconnect(); }
     // A new, empty working scenario record.
