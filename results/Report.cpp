@@ -205,22 +205,44 @@ struct Columns {
     std::vector<bool> narrowed;
 };
 
+// Text widths from the advance of each character: a long table is measured
+// without shaping every cell. Text beyond Latin-1 is measured as such.
+class TextWidths {
+public:
+    explicit TextWidths(const QFontMetricsF& fm) : fm_(fm)
+    {
+        for (std::size_t c = 0; c < advance_.size(); ++c)
+            advance_[c] = fm.horizontalAdvance(QChar(char16_t(c)));
+    }
+
+    double operator()(const QString& text) const
+    {
+        double w = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= advance_.size())
+                return fm_.horizontalAdvance(text);
+            w += advance_[c.unicode()];
+        }
+        // Kerning aside, the sum is the width.
+        return w * 1.02;
+    }
+
+private:
+    const QFontMetricsF& fm_;
+    std::array<double, 256> advance_{};
+};
+
 Columns FitColumns(const ReportTable& table, const QFontMetricsF& body, const QFontMetricsF& bold, double pad,
                    double available)
 {
     const std::size_t n = table.columns.size();
     Columns c{std::vector<double>(n, 0), std::vector<bool>(n, false)};
+    const TextWidths width(body);
     for (std::size_t j = 0; j < n; ++j) {
         double widest = bold.horizontalAdvance(table.columns[j].heading);
-        // A cell much shorter than the longest met so far cannot be wider;
-        // long tables are measured without shaping every cell.
-        qsizetype longest = 0;
-        for (const auto& row : table.rows) {
-            if (j >= row.size() || row[j].size() + 3 < longest)
-                continue;
-            longest = std::max(longest, row[j].size());
-            widest = std::max(widest, body.horizontalAdvance(row[j]));
-        }
+        for (const auto& row : table.rows)
+            if (j < row.size())
+                widest = std::max(widest, width(row[j]));
         c.widths[j] = std::max(widest + 2 * pad, MinColumnWidth);
     }
     double total = 0;
