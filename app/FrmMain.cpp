@@ -272,6 +272,7 @@ void TFormMain::buildMenus()
     addItem(mnFile_, tr("Save As..."), "mnSaveAs", &TFormMain::SaveAsScenarioDB1Click);
     addItem(mnFile_, tr("Import"), "mnImport", &TFormMain::mnImportClick);
     addItem(mnFile_, tr("Export"), "mnExport", &TFormMain::mnExportClick);
+    addItem(mnFile_, tr("Report..."), "mnReport", &TFormMain::mnReportClick);
     addItem(mnFile_, tr("E&xit"), "mnExit", &TFormMain::mnExitClick, QKeySequence(Qt::CTRL | Qt::Key_X));
 
     mnUser_ = bar->addMenu(tr("&Water User"));
@@ -441,7 +442,7 @@ void TFormMain::refreshMenu()
             enableAll(m);
         mnResults_->setEnabled(true);
     } else {
-        for (const char* name : {"mnNew", "mnSave", "mnSaveAs", "mnExport", "mnEdit", "mnDelete", "mnGroup"})
+        for (const char* name : {"mnNew", "mnSave", "mnSaveAs", "mnExport", "mnReport", "mnEdit", "mnDelete", "mnGroup"})
             findChild<QAction*>(QString::fromLatin1(name))->setEnabled(false);
         mnResults_->setEnabled(false);
     }

@@ -9,7 +9,8 @@
 #include "core/RcrdFuncs.h"
 #include "core/WaterUser.h"
 
-#include <QProcess>
+#include "PdfText.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -17,34 +18,9 @@
 
 using namespace velnor;
 using namespace velnor::ui;
+using namespace velnor::test;
 
 namespace {
-
-QString Run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int PdfPages(const QString& file)
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
-            .match(Run(QStringLiteral("pdfinfo"), {file}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// The text of pages first to last (all when 0).
-QString PdfText(const QString& file, int first = 0, int last = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (first > 0)
-        args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
-    return Run(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
-}
 
 class ReportTest : public ::testing::Test {
 protected:
