@@ -2,6 +2,7 @@
 
 #include "app/HelpWindow.h"
 #include "dbui/Login.h"
+#include "results/Report.h"
 #include "widgets/Services.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ constexpr Topic Topics[] = {
     {ctxtResultsWaterUser, "results-water-user.html"},
     {ctxtResultsWaterUserCategory, "results-category.html"},
     {dbui::ctxtDatabase, "database.html"},
+    {ui::ctxtReport, "report.html"},
 };
 
 bool HasGuide(const QString& dir)

@@ -13,6 +13,9 @@ namespace velnor::ui {
 
 class Prompter;
 
+// The help context of the report's page of the user guide.
+inline constexpr int ctxtReport = 62;
+
 // A printable report: a title block, then sections of text, tables and line
 // charts. It knows nothing of scenarios or forms; whoever has something to
 // report fills one in and hands it to WriteReportPdf.
