@@ -273,6 +273,7 @@ void TFormMain::buildMenus()
     addItem(mnFile_, tr("Save As..."), "mnSaveAs", &TFormMain::SaveAsScenarioDB1Click);
     addItem(mnFile_, tr("Import"), "mnImport", &TFormMain::mnImportClick);
     addItem(mnFile_, tr("Export"), "mnExport", &TFormMain::mnExportClick);
+    addItem(mnFile_, tr("Report..."), "mnReport", &TFormMain::mnReportClick);
     addItem(mnFile_, tr("E&xit"), "mnExit", &TFormMain::mnExitClick, QKeySequence(Qt::CTRL | Qt::Key_X));
 
     mnUser_ = bar->addMenu(tr("&Water User"));
@@ -449,7 +450,7 @@ void TFormMain::refreshMenu()
         mnResults_->setEnabled(true);
         mnCompare_->menuAction()->setEnabled(true);
     } else {
-        for (const char* name : {"mnNew", "mnSave", "mnSaveAs", "mnExport", "mnEdit", "mnDelete", "mnGroup"})
+        for (const char* name : {"mnNew", "mnSave", "mnSaveAs", "mnExport", "mnReport", "mnEdit", "mnDelete", "mnGroup"})
             findChild<QAction*>(QString::fromLatin1(name))->setEnabled(false);
         mnResults_->setEnabled(false);
         mnCompare_->menuAction()->setEnabled(false);

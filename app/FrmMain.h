@@ -2,6 +2,7 @@
 
 #include "app/HelpRouter.h"
 #include "app/MainList.h"
+#include "results/Report.h"
 #include "widgets/LForm.h"
 #include "widgets/Services.h"
 
@@ -26,6 +27,7 @@ namespace velnor::ui {
 class TKyStringGrid;
 class TFormResults;
 class TFormCompare;
+struct ScenarioReportInfo;
 }
 namespace velnor::dbui {
 class TFormDB;
@@ -114,6 +116,13 @@ public:
     void SaveAsScenarioDB1Click();
     void mnImportClick();
     void mnExportClick();
+    // File ▸ Report: a PDF of the working scenario, or of what the report
+    // source gives while one is set (a form open over the window).
+    void mnReportClick();
+    void setReportSource(std::function<ui::ReportModel()> source) { reportSource_ = std::move(source); }
+    // What the report says of the working scenario: its stored name, project
+    // and description (or the exchange file's name), today, the list's unit.
+    ui::ScenarioReportInfo reportInfo() const;
     void mnExitClick();
     void SelWaterSupply();
     void SelFarming();
@@ -180,6 +189,7 @@ private:
     TScenario& scenario_;
     THelpRouter helpRouter_;
     EditCommands edit_;
+    std::function<ui::ReportModel()> reportSource_;
     TFormPref* formPref_ = nullptr;
     dbui::TFormDB* formDB_ = nullptr;
     ui::TFormResults* formResults_ = nullptr;

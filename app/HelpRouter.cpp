@@ -3,6 +3,7 @@
 #include "app/HelpWindow.h"
 #include "results/FrmCompare.h"
 #include "dbui/Login.h"
+#include "results/Report.h"
 #include "widgets/Services.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ constexpr Topic Topics[] = {
     {ctxtResultsWaterUserCategory, "results-category.html"},
     {dbui::ctxtDatabase, "database.html"},
     {ui::ctxtCompare, "compare.html"},
+    {ui::ctxtReport, "report.html"},
 };
 
 bool HasGuide(const QString& dir)

@@ -1,4 +1,5 @@
 #include "results/FrmResults.h"
+#include "results/Report.h"
 
 #include "results/ResultSums.h"
 
@@ -145,12 +146,6 @@ SplitterPart MakeSplitterPart(QSplitter* splitter)
     part.toolBar->setFloatable(false);
     part.layout->addWidget(part.toolBar);
     return part;
-}
-
-// A name without an extension gets the default one.
-QString WithDefaultSuffix(const QString& name, const QString& suffix)
-{
-    return QFileInfo(name).suffix().isEmpty() ? name + QLatin1Char('.') + suffix : name;
 }
 
 // Replaces a chooser's entries, keeping its text (or `emptyText` when it has
