@@ -41,8 +41,8 @@ constexpr Topic Topics[] = {
     {ctxtResultsWaterUser, "results-water-user.html"},
     {ctxtResultsWaterUserCategory, "results-category.html"},
     {dbui::ctxtDatabase, "database.html"},
-    {ui::ctxtCompare, "compare.html"},
     {ui::ctxtReport, "report.html"},
+    {ui::ctxtCompare, "compare.html"},
 };
 
 bool HasGuide(const QString& dir)
