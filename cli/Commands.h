@@ -20,6 +20,10 @@ int RunCompute(const std::vector<std::string>& args, std::ostream& out, std::ost
 void EtoCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out);
 void ComputeCommand(const std::vector<std::string>& args, std::ostream& out);
 int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Applies changes (factors, a temperature shift) to the scenario of an exchange
+// file, writes the result to another and prints its needs table.
+int RunDerive(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+void DeriveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The scenario described, built through the editors' operations (the working
 // scenario is left alone). Throws InputError with the editors' messages.

@@ -21,6 +21,8 @@ const char* const Usage =
     "      [--latitude DEG] [--zone 1-4] [--water] [FILE|-]\n"
     "  compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin [--cut]]\n"
     "  report FILE.bin [--unit hm3|m3]\n"
+    "  derive IN.bin [--population F] [--consumption F] [--animals F] [--units F] [--area F]\n"
+    "      [--temperature +-D] [--humidity F] [--sunshine F] [--wind F] [--category C] --export OUT.bin\n"
 #ifdef VELNOR_WITH_DB
     "  db init|grant|projects|scenarios|save|load ...\n"
 #endif
@@ -48,6 +50,8 @@ int main(int argc, char** argv)
         status = RunCompute(args, std::cout, std::cerr);
     else if (command == "report")
         status = RunReport(args, std::cout, std::cerr);
+    else if (command == "derive")
+        status = RunDerive(args, std::cout, std::cerr);
 #ifdef VELNOR_WITH_DB
     else if (command == "db")
         status = RunDbCommand(args, std::cout, std::cerr);
