@@ -119,6 +119,8 @@ public:
     void SelIrrigation();
     void mnEditClick();
     void mnDeleteClick();
+    // Water User > Apply changes: the changes dialog on the working scenario.
+    void mnApplyChangesClick();
     void SelResults();
     void mnVelnorHelpClick();
     void mnAboutClick();

@@ -39,6 +39,7 @@ constexpr Topic Topics[] = {
     {ctxtResultsWaterUser, "results-water-user.html"},
     {ctxtResultsWaterUserCategory, "results-category.html"},
     {dbui::ctxtDatabase, "database.html"},
+    {ctxtApplyChanges, "apply-changes.html"},
 };
 
 bool HasGuide(const QString& dir)

@@ -32,6 +32,7 @@ inline constexpr int ctxtResults = 47;
 inline constexpr int ctxtResultsTotal = 48;
 inline constexpr int ctxtResultsWaterUser = 49;
 inline constexpr int ctxtResultsWaterUserCategory = 50;
+inline constexpr int ctxtApplyChanges = 62;
 
 // Receives every help request of the program. A compiled help file
 // "velnor.chm" beside the program comes first and is handed whole to the
