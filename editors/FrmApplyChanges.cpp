@@ -50,7 +50,7 @@ TFrmApplyChanges::TFrmApplyChanges(AppServices& services, std::vector<std::size_
     EdtAnimals = MakeNumber(this, "EdtAnimals", 1, 0, 1000, times);
     EdtUnits = MakeNumber(this, "EdtUnits", 1, 0, 1000, times);
     EdtArea = MakeNumber(this, "EdtArea", 1, 0, 1000, times);
-    EdtTemperature = MakeNumber(this, "EdtTemperature", 0, -150, 150, QStringLiteral("+ "), QStringLiteral(" \u00b0C"));
+    EdtTemperature = MakeNumber(this, "EdtTemperature", 0, -150, 150, {}, QStringLiteral(" \u00b0C"));
     EdtTemperature->setSingleStep(0.5);
     EdtHumidity = MakeNumber(this, "EdtHumidity", 1, 0, 1000, times);
     EdtSunshine = MakeNumber(this, "EdtSunshine", 1, 0, 1000, times);
