@@ -6,6 +6,7 @@
 #include "core/ExchangeFile.h"
 #include "core/RcrdFuncs.h"
 #include "dbui/FormDB.h"
+#include "editors/FrmApplyChanges.h"
 #include "widgets/EditorSupport.h"
 #include "results/FrmCompare.h"
 #include "results/FrmResults.h"
@@ -288,6 +289,7 @@ void TFormMain::buildMenus()
     addItem(newUser, tr("&Group"), "mnGroup", &TFormMain::SelGroup);
     addItem(mnUser_, tr("Edit"), "mnEdit", &TFormMain::mnEditClick);
     addItem(mnUser_, tr("&Delete"), "mnDelete", &TFormMain::mnDeleteClick, QKeySequence(Qt::CTRL | Qt::Key_D));
+    addItem(mnUser_, tr("Apply changes..."), "mnApplyChanges", &TFormMain::mnApplyChangesClick);
 
     mnResultsMenu_ = bar->addMenu(tr("&Results"));
     mnResultsMenu_->setObjectName(QStringLiteral("mnResultsMenu"));
@@ -521,6 +523,24 @@ void TFormMain::mnDeleteClick()
         DelEmptyGrp(users);
     }
     SetScenarioChanged(true);
+    refreshForm();
+}
+
+void TFormMain::mnApplyChangesClick()
+{
+    const WaterUserList& users = scenario_.WatUserRec;
+    std::vector<std::size_t> selected;
+    if (selectedRec_ >= 0) {
+        const ui::TGridRect sel = strGrdAllNeeds_->Selection();
+        for (int r = std::max(sel.Top, 1); r <= sel.Bottom; ++r)
+            if (std::size_t(r - 1) < users.size())
+                selected.push_back(std::size_t(r - 1));
+    }
+    ui::TFrmApplyChanges form(*this, std::move(selected), this);
+    if (prompter_.exec(form) != QDialog::Accepted)
+        return;
+    if (formDB_)
+        formDB_->NoteChanges(form.Described());
     refreshForm();
 }
 

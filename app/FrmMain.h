@@ -130,6 +130,8 @@ public:
     void SelIrrigation();
     void mnEditClick();
     void mnDeleteClick();
+    // Water User > Apply changes: the changes dialog on the working scenario.
+    void mnApplyChangesClick();
     void SelResults();
     // Results > Compare with: a stored scenario, or an exchange file.
     void SelCompareStored();

@@ -3,6 +3,7 @@
 #include "app/HelpWindow.h"
 #include "results/FrmCompare.h"
 #include "dbui/Login.h"
+#include "editors/FrmApplyChanges.h"
 #include "results/Report.h"
 #include "widgets/Services.h"
 
@@ -42,6 +43,7 @@ constexpr Topic Topics[] = {
     {ctxtResultsWaterUserCategory, "results-category.html"},
     {dbui::ctxtDatabase, "database.html"},
     {ui::ctxtReport, "report.html"},
+    {ui::ctxtApplyChanges, "apply-changes.html"},
     {ui::ctxtCompare, "compare.html"},
 };
 

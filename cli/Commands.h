@@ -28,6 +28,10 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 int RunCompare(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // A comparison's table as CSV: a header line of the column titles, then its rows.
 std::string CompareTableCsv(const CompareTable& table);
+// Applies changes (factors, a temperature shift) to the scenario of an exchange
+// file, writes the result to another and prints its needs table.
+int RunDerive(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+void DeriveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The scenario described, built through the editors' operations (the working
 // scenario is left alone). Throws InputError with the editors' messages.

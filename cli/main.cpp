@@ -22,6 +22,8 @@ const char* const Usage =
     "  compute SCENARIO.json [--unit hm3|m3] [--export FILE.bin [--cut]]\n"
     "  report FILE.bin [--unit hm3|m3]\n"
     "  compare A B [--by total|category|user] [--unit hm3|m3]   (A, B: FILE.bin or db:ID)\n"
+    "  derive IN.bin [--population F] [--consumption F] [--animals F] [--units F] [--area F]\n"
+    "      [--temperature +-D] [--humidity F] [--sunshine F] [--wind F] [--category C] --export OUT.bin\n"
 #ifdef VELNOR_WITH_DB
     "  db init|grant|projects|scenarios|save|load ...\n"
 #endif
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
         status = RunReport(args, std::cout, std::cerr);
     else if (command == "compare")
         status = RunCompare(args, std::cout, std::cerr);
+    else if (command == "derive")
+        status = RunDerive(args, std::cout, std::cerr);
 #ifdef VELNOR_WITH_DB
     else if (command == "db")
         status = RunDbCommand(args, std::cout, std::cerr);

@@ -69,27 +69,23 @@ void RequireSeries(const std::vector<double>& data, int method)
                          " values expected, " + std::to_string(data.size()) + " given");
 }
 
-// Above 1 a humidity is a percentage.
 Months NormalisedHumidity(const Months& values)
 {
     Months out = values;
     for (double& v : out)
-        if (v > 1)
+        if (HumidityIsPercentage(v))
             v /= 100;
     return out;
 }
 
-// Judged on the sum of the year: hours above 1200, percentages above 12, else ratios.
 Months NormalisedSunshine(const Months& values, double phi)
 {
-    double sum = 0;
-    for (const double v : values)
-        sum += v;
+    const SunshineForm form = SunshineFormOf(values);
     Months out = values;
-    if (sum > 1200) {
+    if (form == SunshineForm::Hours) {
         for (int m = 0; m < 12; ++m)
             out[static_cast<std::size_t>(m)] /= DayHoursOfMonth(phi, m + 1);
-    } else if (sum > 12) {
+    } else if (form == SunshineForm::Percentages) {
         for (double& v : out)
             v /= 100;
     }
@@ -157,6 +153,21 @@ void RefreshGroups(WaterUserList& users)
 }
 
 } // namespace
+
+bool HumidityIsPercentage(double value)
+{
+    return value > 1;
+}
+
+SunshineForm SunshineFormOf(const Months& values)
+{
+    double sum = 0;
+    for (const double v : values)
+        sum += v;
+    if (sum > 1200)
+        return SunshineForm::Hours;
+    return sum > 12 ? SunshineForm::Percentages : SunshineForm::Ratios;
+}
 
 double YearNeedHm3(int category, int units, const Months& perUnit)
 {

@@ -18,6 +18,13 @@ inline double LitresPerDayToHm3(double unitsTimesValue)
 // What a monthly series of meteorological data holds, which sets its bounds.
 enum class MeteoKind { Temperature, Humidity, Sunshine, WindSpeed, HeatIndex, ClimaticZone };
 
+// A relative humidity above 1 is a percentage, otherwise a fraction.
+bool HumidityIsPercentage(double value);
+// How a year of relative sunshine reads, judged on its sum: hours above 1200,
+// percentages above 12, otherwise ratios.
+enum class SunshineForm { Hours, Percentages, Ratios };
+SunshineForm SunshineFormOf(const Months& values);
+
 // A month's need in hm3 of units x the value per unit of a category (litres a day,
 // hm3, mm on 1000 m2, or a member's need).
 double MonthNeedHm3(int category, double unitsTimesValue);

@@ -109,6 +109,25 @@ TFormDB::TFormDB(ui::AppServices& services, std::function<void(const QString&)> 
 
 TFormDB::~TFormDB() = default;
 
+namespace {
+
+// `description` with `lines` added on lines of their own, unless it holds them already.
+void AddLines(std::string& description, const std::string& lines)
+{
+    if (lines.empty() || description.find(lines) != std::string::npos)
+        return;
+    if (!description.empty() && description.back() != '\n')
+        description += '\n';
+    description += lines;
+}
+
+} // namespace
+
+void TFormDB::NoteChanges(const std::string& line)
+{
+    AddLines(changesApplied, line);
+}
+
 void TFormDB::DatabaseConnect()
 {
     dbui::DatabaseConnect(ZConnection1, LoginDialog1, ApplOptions, services_.prompter(), parentWidget(), language);
@@ -127,6 +146,7 @@ void TFormDB::LoadScenario()
         ProgressFeedback feedback(*this, tr("Open"));
         workingScen.LoadScenario(ZConnection1.Conn(), scenarioId, services_.scenario().WatUserRec);
     }
+    changesApplied.clear();
     services_.scenario().WatConsRec.clear();
     setCaption_(QString::fromStdString(workingScen.short_descr));
     services_.SetScenarioChanged(false);
@@ -152,6 +172,7 @@ void TFormDB::SaveScenario()
         return;
     try {
         ProgressFeedback feedback(*this, tr("Save"));
+        AddLines(workingScen.descr, changesApplied);
         workingScen.SaveScenario(ZConnection1.Conn(), services_.scenario().WatUserRec);
     } catch (const db::EScenarioSuperseded& e) {
         // Nothing was written: the work is still all in memory.
@@ -161,6 +182,7 @@ void TFormDB::SaveScenario()
             SaveAsScenario();
         return;
     }
+    changesApplied.clear();
     services_.SetScenarioChanged(false);
     // The water users carry their new identifiers.
     services_.refreshForm();
@@ -175,6 +197,7 @@ void TFormDB::SaveAsScenario()
     const auto choose = [&](db::TKyWnScenario& s) {
         if (!SaveScenarioDialog1.execute(&s))
             return false;
+        AddLines(s.descr, changesApplied);
         feedback = std::make_unique<ProgressFeedback>(*this, tr("Save As"));
         return true;
     };
@@ -183,6 +206,7 @@ void TFormDB::SaveAsScenario()
     if (!saved)
         return;
     setCaption_(QString::fromStdString(workingScen.short_descr));
+    changesApplied.clear();
     services_.SetScenarioChanged(false);
     services_.refreshForm();
 }

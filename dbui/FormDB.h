@@ -48,7 +48,16 @@ public:
     // File > New: closes the connection; what it had not committed is dropped.
     void Disconnect() { ZConnection1.Disconnect(); }
     // A new, empty working scenario record.
-    void recreateWorkingScen() { workingScen = db::TKyWnScenario{}; }
+    void recreateWorkingScen()
+    {
+        workingScen = db::TKyWnScenario{};
+        changesApplied.clear();
+    }
+    // Records a line saying what was changed in the working scenario as a
+    // whole (Apply changes); the next Save or Save As adds the lines noted
+    // since the last load or save to the scenario's description.
+    void NoteChanges(const std::string& line);
+    std::string changesApplied;
 
     // The language that chooses the client encoding of DBENLocaleDefault.
     QLocale::Language language = QLocale::system().language();

@@ -26,7 +26,7 @@ using namespace velnor::test;
 namespace {
 
 // The help contexts of the program's forms.
-const int kContexts[] = {2, 15, 18, 21, 26, 29, 34, 37, 47, 48, 49, 50, 60, 62, 70};
+const int kContexts[] = {2, 15, 18, 21, 26, 29, 34, 37, 47, 48, 49, 50, 60, 62, 64, 70};
 
 QString ReadText(const QString& path)
 {

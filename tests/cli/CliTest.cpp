@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "CliSupport.h"
 
 #include "core/DataTables.h"
 #include "core/ExchangeFile.h"
@@ -17,13 +18,11 @@
 
 using namespace velnor;
 using namespace velnor::cli;
+using velnor::cli::test::Lines;
+using velnor::cli::test::ReadAll;
+using velnor::cli::test::Result;
 
 namespace {
-
-struct Result {
-    int status;
-    std::string out, err;
-};
 
 class Cli : public ::testing::Test {
 protected:
@@ -31,15 +30,9 @@ protected:
     {
         StaticToDynamic();
         SetExchangeCodePage("WINDOWS-1253");
-        dir_ = std::filesystem::temp_directory_path() /
-               ("velnor-cli-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return dir_.path(name); }
     std::string Write(const std::string& name, const std::string& text) const
     {
         std::ofstream(Path(name), std::ios::binary) << text;
@@ -66,7 +59,7 @@ protected:
         return {status, out.str(), err.str()};
     }
 
-    std::filesystem::path dir_;
+    test::TestDir dir_{"velnor-cli-"};
 };
 
 std::string Repeat12(const std::string& line)
@@ -77,24 +70,9 @@ std::string Repeat12(const std::string& line)
     return text;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 double ValueOf(const std::string& csvLine)
 {
     return std::stod(csvLine.substr(csvLine.rfind(',') + 1));
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace

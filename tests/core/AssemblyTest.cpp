@@ -12,14 +12,6 @@ using Assembly = CoreTest;
 
 namespace {
 
-std::vector<double> Repeat(std::initializer_list<double> perSeries)
-{
-    std::vector<double> data;
-    for (double v : perSeries)
-        data.insert(data.end(), 12, v);
-    return data;
-}
-
 Months All(double v)
 {
     Months m;

@@ -7,6 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <vector>
+
+// Meteorological data of one value per series, each repeated for the 12 months.
+inline std::vector<double> Repeat(std::initializer_list<double> perSeries)
+{
+    std::vector<double> data;
+    for (double v : perSeries)
+        data.insert(data.end(), 12, v);
+    return data;
+}
+
 // Every test starts from the built-in reference tables and a scenario of its own.
 class CoreTest : public ::testing::Test {
 protected:
