@@ -219,7 +219,12 @@ std::optional<std::string> CheckChanges(const TScenarioChanges& c)
 
 int ScaledCount(int count, double factor)
 {
-    const double scaled = std::round(static_cast<double>(count) * factor);
+    // A factor typed in decimals is seldom exact in binary (1.15 is a little
+    // less), so a product that is a half in decimals (10 x 1.15) may fall a few
+    // units in the last place short of it. Such a product is taken as the half.
+    const double product = static_cast<double>(count) * factor;
+    const double scaled = std::round(product + std::copysign(4 * std::numeric_limits<double>::epsilon() *
+                                                                 std::fabs(product), product));
     if (!(scaled >= std::numeric_limits<int>::min() && scaled <= std::numeric_limits<int>::max()))
         throw InputError(std::to_string(count) + " x " + Number(factor) + " is more than " +
                          std::to_string(std::numeric_limits<int>::max()));

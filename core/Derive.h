@@ -42,7 +42,8 @@ struct DeriveScope {
 std::optional<std::string> CheckChanges(const TScenarioChanges& changes);
 
 // A whole number (a population, a head count, units, an area) times a factor,
-// rounded to the nearest whole number, halves away from zero. Throws InputError
+// rounded to the nearest whole number, halves away from zero (a half in decimals,
+// as 10 x 1.15, counts as a half though its binary product falls just short of it). Throws InputError
 // when the result does not fit a 32-bit integer.
 int ScaledCount(int count, double factor);
 

@@ -266,7 +266,8 @@ TEST(DeriveRules, CountsRoundToTheNearestHalvesAwayFromZero)
         int count;
         double factor;
         int expected;
-    } cases[] = {{3, 0.5, 2}, {5, 0.5, 3}, {100, 1.15, 115}, {7, 0, 0}, {10001, 2, 20002}, {1, 0.49, 0}};
+    } cases[] = {{3, 0.5, 2}, {5, 0.5, 3}, {100, 1.15, 115}, {7, 0, 0}, {10001, 2, 20002}, {1, 0.49, 0},
+                   {10, 1.15, 12}, {30, 1.15, 35}, {70, 0.15, 11}, {1, 0.4999999, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(ScaledCount(c.count, c.factor), c.expected) << c.count << " x " << c.factor;
     EXPECT_THROW(ScaledCount(std::numeric_limits<int>::max(), 1.0000001), InputError);
