@@ -620,6 +620,15 @@ void TFormMain::ShowResults()
 void TFormMain::ShowComparison(const QString& nameB, const WaterUserList& b)
 {
     formCompare_->Compare(formCaption_, nameB, b);
+    // While the comparison is open, File > Report reports it.
+    struct ReportsComparison {
+        TFormMain& main;
+        explicit ReportsComparison(TFormMain& m) : main(m)
+        {
+            main.setReportSource([&m] { return m.formCompare_->Report(); });
+        }
+        ~ReportsComparison() { main.setReportSource({}); }
+    } reports(*this);
     prompter_.exec(*formCompare_);
 }
 

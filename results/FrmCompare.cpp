@@ -1,5 +1,6 @@
 #include "results/FrmCompare.h"
 
+#include "results/CompareReport.h"
 #include "results/FrmResults.h"
 
 #include "widgets/EditorSupport.h"
@@ -12,7 +13,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QLegend>
 #include <QLineSeries>
 #include <QSplitter>
@@ -30,16 +33,6 @@ namespace {
 
 const QColor ColourA(0, 0, 255);
 const QColor ColourB(220, 60, 0);
-
-QString CellText(const CompareCell& cell)
-{
-    if (const auto* label = std::get_if<std::string>(&cell))
-        return FromModel(*label);
-    if (const auto* volume = std::get_if<double>(&cell))
-        return FixedText("%3.3f", *volume);
-    return FromModel(PercentChangeText(std::get<PercentChange>(cell),
-                                       [](double p) { return ToModel(FixedText("%3.1f", p)); }));
-}
 
 QValueAxis* ValueAxis(QChart* chart, Qt::Orientation orientation)
 {
@@ -159,9 +152,16 @@ TFormCompare::TFormCompare(AppServices& services, QWidget* parent) : TLForm(pare
     });
     connect(StrGrdCmpUsers, &TKyStringGrid::keyMovedTo, this, [picked](int, int row) { picked(row); });
 
+    BtnCmpReport = new QPushButton(tr("Report..."), this);
+    BtnCmpReport->setObjectName(QStringLiteral("BtnCmpReport"));
+    connect(BtnCmpReport, &QPushButton::clicked, this, [this] { Guarded(services_, this, [this] { SaveReport(); }); });
+    auto* top = new QHBoxLayout;
+    top->addWidget(LblScenarios, 1);
+    top->addWidget(BtnCmpReport);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(LblScenarios);
+    layout->addLayout(top);
     layout->addWidget(PageControl, 1);
     InitForm(*this, services, ctxtCompare, 900, 560);
 }
@@ -232,7 +232,7 @@ void TFormCompare::fillGrid(TKyStringGrid& grid, const CompareTable& table)
     grid.assignSource(cols, int(table.rows.size()) + 1, [shared](int col, int row) {
         if (row == 0)
             return FromModel(shared->columns[std::size_t(col)].title);
-        return CellText(shared->rows[std::size_t(row - 1)][std::size_t(col)]);
+        return CompareCellText(shared->rows[std::size_t(row - 1)][std::size_t(col)]);
     });
     // Each column as wide as its heading; names get more room.
     for (int c = 0; c < cols; ++c) {
@@ -358,6 +358,16 @@ void TFormCompare::SaveGraph(QChartView& chart)
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".png");
     TFormResults::SaveChart(chart, name, "PNG");
+}
+
+ReportModel TFormCompare::Report() const
+{
+    return ComparisonReport(*comparison_, {nameA_, nameB_, QDateTime::currentDateTime(), services_.volumeUnit()});
+}
+
+void TFormCompare::SaveReport()
+{
+    SaveReportAs(services_.prompter(), this, Report(), QStringLiteral("comparison.pdf"));
 }
 
 } // namespace velnor::ui

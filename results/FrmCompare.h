@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Compare.h"
+#include "results/Report.h"
 #include "widgets/LForm.h"
 #include "widgets/Services.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class QTabWidget;
 class QToolBar;
 class QWidget;
@@ -44,8 +46,12 @@ public:
     void CopyGrid(const TKyStringGrid& grid);
     void exporttoCsv(const TKyStringGrid& grid);
     void SaveGraph(QChartView& chart);
+    // The comparison as a printable report, and the command that saves it as a PDF.
+    ReportModel Report() const;
+    void SaveReport();
 
     QLabel* LblScenarios;
+    QPushButton* BtnCmpReport;
     QTabWidget* PageControl;
     TKyStringGrid* StrGrdCmpTotals;
     TKyStringGrid* StrGrdCmpCategories;

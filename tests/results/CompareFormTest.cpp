@@ -3,6 +3,7 @@
 
 #include "EditorFixture.h"
 #include "MainFixture.h"
+#include "PdfText.h"
 
 #include "core/ExchangeFile.h"
 #include "results/FrmCompare.h"
@@ -15,6 +16,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,6 +151,26 @@ TEST_F(CompareFormTest, CopyCsvAndPngAndHelp)
     EXPECT_EQ(services.helpContexts, (std::vector<int>{ctxtCompare, ctxtCompare}));
 }
 
+// The comparison's report: A and B named, the totals and the matched users as
+// text, and as many pages as were written.
+TEST_F(CompareFormTest, ReportOfTheComparison)
+{
+    QTemporaryDir dir;
+    prompter().fileNames = {dir.filePath(QStringLiteral("cmp"))};
+    form->BtnCmpReport->click();
+    EXPECT_TRUE(prompter().errors().isEmpty()) << prompter().errors().join("|").toStdString();
+    const QString file = dir.filePath(QStringLiteral("cmp.pdf"));
+    const int pages = PdfPages(file);
+    EXPECT_EQ(pages, WriteReportPdf(form->Report(), dir.filePath(QStringLiteral("again.pdf"))));
+    const QString text = PdfText(file);
+    for (const char* expected : {"Comparison of water needs", "Baseline", "2030", "Water Supply", "Industry",
+                                 "Year\\s+0\\.144\\s+0\\.192\\s+0\\.048\\s+33\\.3",
+                                 "Town\\s+Water Supply\\s+1\\s*\u2192\\s*7\\s+renumbered\\s+0\\.120\\s+0\\.180\\s+0\\.060\\s+50\\.0",
+                                 "Mill\\s+Industry\\s+2\\s+removed", "Farm\\s+Farming\\s+8\\s+added.*new"})
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(expected)))) << expected << "\n"
+                                                                                     << text.toStdString();
+}
+
 // Results > Compare with > Exchange File: the file is read beside the working
 // scenario, which stays as it was.
 TEST_F(MainTest, CompareWithAnExchangeFile)
@@ -169,12 +192,16 @@ TEST_F(MainTest, CompareWithAnExchangeFile)
         auto& form = dynamic_cast<TFormCompare&>(dialog);
         label = form.LblScenarios->text();
         year = form.StrGrdCmpTotals->Cells(4, 13);
+        // File > Report while the comparison is open reports the comparison.
+        prompter.fileNames = {dir.filePath(QStringLiteral("open.pdf"))};
+        action("mnReport")->trigger();
         return int(QDialog::Accepted);
     };
     action("mnCompareFile")->trigger();
     EXPECT_TRUE(prompter.errors().isEmpty()) << prompter.errors().join("|").toStdString();
     EXPECT_TRUE(label.endsWith(QStringLiteral("B: future.bin    (hm3)"))) << label.toStdString();
     EXPECT_EQ(year, QStringLiteral("50.0"));
+    EXPECT_TRUE(PdfText(dir.filePath(QStringLiteral("open.pdf"))).contains(QStringLiteral("Comparison of water needs")));
     ASSERT_EQ(scenario.WatUserRec.size(), 1u);
     EXPECT_DOUBLE_EQ(scenario.WatUserRec[0].TblMonthNeeds[0], 0.2);
     EXPECT_FALSE(main->windowTitle().endsWith(QStringLiteral(" *")));
