@@ -1,6 +1,7 @@
 // velnor-cli db: save, list and load through the command words.
 #include "DbFixture.h"
 
+#include "cli/Commands.h"
 #include "cli/DbCommand.h"
 #include "core/ExchangeFile.h"
 
@@ -155,6 +156,46 @@ TEST_F(DbCliTest, ScenariosOfProjectsSharingANameAreListedNewestFirst)
     std::getline(lines, second);
     EXPECT_EQ(first.substr(0, first.find(',')), std::to_string(LastWord(again.out))) << list.out;
     EXPECT_EQ(second.substr(0, second.find(',')), std::to_string(newer.id)) << list.out;
+}
+
+// compare reads stored scenarios beside files: a scenario compared with the file
+// it was saved from differs by nothing, every user matched.
+TEST_F(DbCliTest, CompareReadsStoredScenarios)
+{
+    const int town = AddWaterSupply("Town", 10000, 120);
+    AddConsumptorUser(CatIndustry, "Plant", {{1, 2}});
+    AddGroup("All", {town});
+    WriteExchangeFile(Path("in.bin"), WatUserRec);
+    const Run saved = Db({"save", Path("in.bin"), "--project", "Prj", "--scenario", "Base"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const std::string stored = "db:" + std::to_string(LastWord(saved.out));
+
+    const auto compare = [](const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        const int status = cli::RunCompare(args, out, err);
+        return Run{status, out.str(), err.str()};
+    };
+    const Run users = compare({Path("in.bin"), stored, "--by", "user"});
+    ASSERT_EQ(users.status, 0) << users.err;
+    std::istringstream lines(users.out);
+    std::string line;
+    std::getline(lines, line); // header
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        ++rows;
+        // Matched (by identifier, or by name where a save renumbered), B - A and the change 0.
+        EXPECT_TRUE(line.rfind(",", 0) == 0 || line.rfind("renumbered,", 0) == 0) << line;
+        EXPECT_EQ(line.substr(line.size() - 4), ",0,0") << line;
+    }
+    EXPECT_EQ(rows, 3);
+    const Run same = compare({stored, stored, "--by", "total"});
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("Year,"), std::string::npos) << same.out;
+
+    const Run missing = compare({Path("in.bin"), "db:999999"});
+    EXPECT_EQ(missing.status, 2) << missing.out;
+    EXPECT_TRUE(missing.out.empty());
+    EXPECT_NE(missing.err.find("999999"), std::string::npos) << missing.err;
 }
 
 TEST_F(DbCliTest, ExitStatusOfBadInputAndDatabaseFailures)
