@@ -12,7 +12,6 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -341,23 +340,20 @@ void TFormCompare::CopyGrid(const TKyStringGrid& grid)
 
 void TFormCompare::exporttoCsv(const TKyStringGrid& grid)
 {
-    QString name = services_.prompter().saveFileName(this, tr("Save"), QString(), TFormResults::CsvFilter());
+    const QString name = services_.prompter().saveFileName(this, tr("Save"), QString(), TFormResults::CsvFilter());
     if (name.isEmpty())
         return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".csv");
-    grid.saveToCSV(name);
+    grid.saveToCSV(WithDefaultSuffix(name, QStringLiteral("csv")));
 }
 
 void TFormCompare::SaveGraph(QChartView& chart)
 {
-    QString name = services_.prompter().saveFileName(this, tr("Save Graph to file"), QStringLiteral("Comparison.png"),
-                                                     QStringLiteral("PNG image (*.png)|*.png"));
+    const QString name = services_.prompter().saveFileName(this, tr("Save Graph to file"),
+                                                           QStringLiteral("Comparison.png"),
+                                                           QStringLiteral("PNG image (*.png)|*.png"));
     if (name.isEmpty())
         return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".png");
-    TFormResults::SaveChart(chart, name, "PNG");
+    TFormResults::SaveChart(chart, WithDefaultSuffix(name, QStringLiteral("png")), "PNG");
 }
 
 ReportModel TFormCompare::Report() const

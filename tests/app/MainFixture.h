@@ -41,6 +41,14 @@ inline TWaterUser MakeUser(int category, int id, const std::string& name, double
     return u;
 }
 
+// A water user needing `perMonth` hm3 in every month.
+inline TWaterUser Monthly(int category, int id, const std::string& name, double perMonth)
+{
+    TWaterUser u = MakeUser(category, id, name, 12 * perMonth);
+    u.TblMonthNeeds.fill(perMonth);
+    return u;
+}
+
 // A group of existing water users, needs summed from them.
 inline TWaterUser MakeGroup(int id, const std::string& name, std::initializer_list<int> memberIds)
 {

@@ -1,3 +1,5 @@
+#include "CliSupport.h"
+
 #include "cli/Commands.h"
 
 #include "core/DataTables.h"
@@ -5,21 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
-
-#include <unistd.h>
 
 using namespace velnor;
 using namespace velnor::cli;
+using velnor::cli::test::Result;
+using velnor::cli::test::TestDir;
 
 namespace {
-
-struct Result {
-    int status;
-    std::string out, err;
-};
 
 std::vector<std::vector<std::string>> Csv(const std::string& text)
 {
@@ -48,19 +45,13 @@ protected:
     {
         StaticToDynamic();
         SetExchangeCodePage("WINDOWS-1253");
-        dir_ = std::filesystem::temp_directory_path() /
-               ("velnor-compare-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = std::make_unique<TestDir>("velnor-compare-");
         base_ = Scenario("base", {Town(1, "Alpha", 1000), Town(2, "Beta", 500)});
         future_ = Scenario("future", {Town(1, "Alpha", 2000), Town(3, "Gamma", 250),
                                       R"({"category": "Farming", "id": 4, "toponym": "Farm",
                                           "animals": [{"animal": 1, "count": 10}]})"});
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return dir_->path(name); }
 
     // An exchange file of the given water users, written by compute.
     std::string Scenario(const std::string& name, const std::vector<std::string>& users) const
@@ -82,7 +73,7 @@ protected:
         return {status, out.str(), err.str()};
     }
 
-    std::filesystem::path dir_;
+    std::unique_ptr<TestDir> dir_;
     std::string base_, future_;
 };
 

@@ -25,13 +25,6 @@ using namespace velnor::test;
 
 namespace {
 
-TWaterUser Monthly(int category, int id, const std::string& name, double perMonth)
-{
-    TWaterUser u = MakeUser(category, id, name, 12 * perMonth);
-    u.TblMonthNeeds.fill(perMonth);
-    return u;
-}
-
 void Fill(WaterUserList& list, const std::vector<TWaterUser>& users)
 {
     for (const TWaterUser& u : users) {

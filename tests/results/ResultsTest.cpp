@@ -26,14 +26,6 @@ using namespace velnor::test;
 
 namespace {
 
-// A water user needing `perMonth` hm3 in every month.
-TWaterUser Monthly(int category, int id, const std::string& name, double perMonth)
-{
-    TWaterUser u = MakeUser(category, id, name, 12 * perMonth);
-    u.TblMonthNeeds.fill(perMonth);
-    return u;
-}
-
 // A group of the given users, its needs the sums of theirs.
 TWaterUser GroupOf(int id, const std::string& name, const std::vector<const TWaterUser*>& members)
 {
